@@ -1,0 +1,34 @@
+// The container file: its name beside the program, its lines, writing and reading it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velumo {
+
+// The container's name: the program file's name with its extension replaced by ".txt".
+std::string ContainerFileName(const std::string& programPath);
+
+// The program file's folder followed by ContainerFileName.
+std::string ContainerSavePath(const std::string& programPath);
+
+// Cuts a text at CR LF, lone CR and lone LF; a NUL byte ends the text.
+std::vector<std::string> SplitLines(std::string_view text);
+
+// Replaces the file at path with bytes in one step: on any failure the old file stays as it
+// was and no temporary file is left. Throws Error.
+void ReplaceFileAtomically(const std::string& path, std::string_view bytes);
+
+// Reads a whole file. Throws Error "Datei %s kann nicht geöffnet werden".
+std::string ReadWholeFile(const std::string& path);
+
+// Writes the container text to savePath, every line ended by CR LF, atomically.
+void WriteContainer(const std::string& text, const std::string& savePath);
+
+// The container text of a file, every line ended by CR LF; sets lineWidth from its header
+// line only on success. Throws Error.
+std::string ReadContainer(const std::string& fileName, int32_t& lineWidth);
+
+}  // namespace velumo

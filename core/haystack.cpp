@@ -1,0 +1,1 @@
+#include "haystack.h"

@@ -1,0 +1,37 @@
+// The haystack codec: hides every bit of the scrambled block among key-dependent random bits.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "password.h"
+
+namespace velumo {
+
+// The display that follows an encoding or decoding (the main window's progress bar).
+class ProgressSink {
+public:
+    virtual ~ProgressSink() = default;
+    // Sets the value that stands for a full display.
+    virtual void Max(int32_t max) = 0;
+    // Sets the value shown, 0..Max.
+    virtual void Position(int32_t position) = 0;
+    // Shows or hides the display.
+    virtual void Visible(bool visible) = 0;
+};
+
+// The weighted sum of the access code read from position start + 1 on, cycling.
+int32_t KeySum(const TPassword& password, int32_t start);
+
+// The container text (header line and body) for a scrambled block under the access code.
+// Throws Error for an empty access code.
+std::string HaystackEncode(std::string_view block, const TPassword& password, int32_t width,
+                           ProgressSink* sink = nullptr);
+
+// The decoded block (the scrambled block and one byte 0 under the right code) of a container
+// text. Throws Error for an empty access code or a header that cannot be decoded.
+std::string HaystackDecode(std::string_view text, const TPassword& password,
+                           ProgressSink* sink = nullptr);
+
+}  // namespace velumo

@@ -1,0 +1,84 @@
+#include "password.h"
+
+#include <openssl/crypto.h>
+
+#include <new>
+
+#include "random.h"
+
+namespace velumo {
+
+struct TPassword::State {
+    int32_t Slots[TPassword::kCapacity + 1];
+    uint8_t Bytes[TPassword::kCapacity + 1];
+    int64_t KeyTime;
+    int64_t PrevKeyTime;
+    int64_t PrevPrevKeyTime;
+    uint8_t LastChar;
+    bool LongPause;
+    int32_t Count;
+};
+
+namespace {
+
+// The secure heap is locked into RAM, guarded by inaccessible pages and left out of core
+// dumps; where the system refuses it, OpenSSL falls back to the ordinary heap.
+void ensureSecureHeap() {
+    if (!CRYPTO_secure_malloc_initialized()) CRYPTO_secure_malloc_init(64 * 1024, 16);
+}
+
+}  // namespace
+
+TPassword::TPassword(KeyClock clock) : clock_(std::move(clock)) {
+    ensureSecureHeap();
+    state_ = static_cast<State*>(CRYPTO_secure_zalloc(sizeof(State), __FILE__, __LINE__));
+    if (state_ == nullptr) throw std::bad_alloc();
+    Wipe();
+}
+
+TPassword::~TPassword() {
+    Wipe();
+    CRYPTO_secure_clear_free(state_, sizeof(State), __FILE__, __LINE__);
+}
+
+void TPassword::AddChar(uint8_t c) {
+    State& s = *state_;
+    if (s.Count >= kCapacity) return;
+    s.PrevPrevKeyTime = s.PrevKeyTime;
+    s.PrevKeyTime = s.KeyTime;
+    s.KeyTime = clock_();
+    if (s.LastChar == ' ') {
+        const int64_t before = s.PrevKeyTime - s.PrevPrevKeyTime;
+        const int64_t after = s.KeyTime - s.PrevKeyTime;
+        s.LongPause = before > after && s.Count > 1;
+    }
+    s.LastChar = c;
+    s.Count += 1;
+    s.Bytes[s.Slots[s.Count]] = s.LongPause ? static_cast<uint8_t>(c + 128) : c;
+}
+
+uint8_t TPassword::CharAt(int32_t position) const {
+    if (position < 0 || position > kCapacity) return 0;
+    return state_->Bytes[state_->Slots[position]];
+}
+
+void TPassword::Wipe() {
+    State& s = *state_;
+    s.Count = 0;
+    rng().bytes(s.Bytes, sizeof s.Bytes);
+    for (int32_t i = 0; i <= kCapacity; ++i) s.Slots[i] = i;
+    for (int32_t i = 0; i <= kCapacity; ++i) {
+        const auto j = static_cast<int32_t>(RandomInt(kCapacity + 1));
+        const int32_t t = s.Slots[i];
+        s.Slots[i] = s.Slots[j];
+        s.Slots[j] = t;
+    }
+    s.LastChar = 0;
+    s.LongPause = false;
+    s.PrevKeyTime = clock_();
+    s.PrevPrevKeyTime = clock_();
+}
+
+int32_t TPassword::Count() const { return state_->Count; }
+
+}  // namespace velumo
