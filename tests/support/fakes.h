@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
+#include "core/password.h"
 #include "core/random.h"
 
 namespace velumo::testing {
@@ -48,6 +50,16 @@ struct FakeClock {
     auto function() {
         return [this] { return now; };
     }
+};
+
+// An access-code store holding code, every character typed at the same instant, so that the
+// pause rule shifts none of them.
+struct TypedPassword {
+    explicit TypedPassword(std::string_view code) {
+        for (const char c : code) password.AddChar(static_cast<uint8_t>(c));
+    }
+    FakeClock clock;
+    TPassword password{clock.function()};
 };
 
 }  // namespace velumo::testing
