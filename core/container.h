@@ -1,7 +1,9 @@
 // The container file: its name beside the program, its lines, writing and reading it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +22,14 @@ std::vector<std::string> SplitLines(std::string_view text);
 // Replaces the file at path with bytes in one step: on any failure the old file stays as it
 // was and no temporary file is left. Throws Error.
 void ReplaceFileAtomically(const std::string& path, std::string_view bytes);
+
+// Told the number of bytes stored so far after each piece of a replacing write.
+using WriteObserver = std::function<void(size_t stored)>;
+
+// ReplaceFileAtomically in pieces of at most chunk bytes, telling observer after each piece;
+// lets tests fail or stop a write midway.
+void ReplaceFileAtomically(const std::string& path, std::string_view bytes, size_t chunk,
+                           const WriteObserver& observer);
 
 // Reads a whole file. Throws Error "Datei %s kann nicht geöffnet werden".
 std::string ReadWholeFile(const std::string& path);
