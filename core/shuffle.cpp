@@ -10,20 +10,25 @@ namespace {
 // Hands out the access code's characters from position 1 on, cycling through Count.
 class KeyCursor {
 public:
-    explicit KeyCursor(const TPassword& password) : password_(password) {}
+    explicit KeyCursor(const TPassword& password) : password_(password), count_(password.Count()) {}
     int64_t next() {
         const int64_t k = password_.CharAt(position_);
-        if (++position_ > password_.Count()) position_ = 1;
+        if (++position_ > count_) position_ = 1;
         return k;
     }
 
 private:
     const TPassword& password_;
+    const int32_t count_;
     int32_t position_ = 1;
 };
 
-// The remainder of value modulo n in 0..n-1, for either sign of value.
+// The remainder of value modulo n in 0..n-1, for either sign of value. Steps stay within one
+// n of the range for all but the smallest blocks, where it saves a division.
 int64_t modulo(int64_t value, int64_t n) {
+    if (value >= 0 && value < n) return value;
+    if (value >= n && value - n < n) return value - n;
+    if (value < 0 && value + n >= 0) return value + n;
     const int64_t r = value % n;
     return r < 0 ? r + n : r;
 }
