@@ -1,13 +1,20 @@
 #include "container.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <QFile>
 #include <QSaveFile>
+#include <atomic>
 #include <bit>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <limits>
 
@@ -65,27 +72,15 @@ size_t scanLines(std::string_view text, OnLine&& onLine) {
 struct LineLayout {
     size_t joinedSize = 0;
     size_t lineCount = 0;
-    bool joinedIsText = true;   // every line ended by CR LF, no NUL
-    bool lastLineOpen = false;  // only a CR LF at the end is missing
     std::string_view firstLine;
 };
 
 LineLayout layoutOf(std::string_view text) {
     LineLayout layout;
-    const size_t end = scanLines(text, [&](std::string_view line, size_t breakLength) {
+    scanLines(text, [&](std::string_view line, size_t) {
         if (layout.lineCount++ == 0) layout.firstLine = line;
         layout.joinedSize += line.size() + 2;
-        if (breakLength == 0) {
-            layout.lastLineOpen = true;
-        } else if (breakLength != 2) {
-            layout.joinedIsText = false;
-        }
     });
-    if (end != text.size()) layout.joinedIsText = false;
-    if (layout.lastLineOpen) {
-        layout.lastLineOpen = layout.joinedIsText;
-        layout.joinedIsText = false;
-    }
     return layout;
 }
 
@@ -98,6 +93,39 @@ std::string joinWithCrLf(std::string_view text, size_t joinedSize) {
         joined.append("\r\n");
     });
     return joined;
+}
+
+enum class Form { CrLf, CrLfButLast, Other };
+
+// Whether text already has a CR LF after every line and no NUL (CrLf), lacks only the last
+// CR LF (CrLfButLast), or needs its lines joined anew (Other).
+Form formOf(std::string_view text) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    size_t i = 0;
+    unsigned afterCr = 0;  // the byte before was a CR, so this one must be a LF
+#if defined(__SSE2__)
+    // The container is some 150 times the text, so this check runs 16 bytes at a time.
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i nul = _mm_setzero_si128();
+    unsigned wrong = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+        const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+        const auto nuls = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, nul)));
+        wrong |= nuls | (lfs ^ (((crs << 1) | afterCr) & 0xFFFF));
+        afterCr = crs >> 15;
+    }
+    if (wrong != 0) return Form::Other;
+#endif
+    for (; i < n; ++i) {
+        if (s[i] == 0 || (s[i] == '\n') != (afterCr != 0)) return Form::Other;
+        afterCr = s[i] == '\r';
+    }
+    if (afterCr != 0) return Form::Other;
+    return n == 0 || s[n - 1] == '\n' ? Form::CrLf : Form::CrLfButLast;
 }
 
 // The width written between the header characters and the ";" that ends it; 120 when it
@@ -126,17 +154,37 @@ int32_t widthOf(std::string_view headerLine) {
     return static_cast<int32_t>(negative ? -value : value);
 }
 
-// Reads a whole file into a string with room for extra bytes more, so that appending them
-// leaves no copy of the contents behind.
-std::string readFile(const std::string& path, size_t extra) {
-    const auto cannotOpen = [&] { return Error("Datei " + path + " kann nicht geöffnet werden"); };
+[[noreturn]] void cannotOpen(const std::string& path) {
+    throw Error("Datei " + path + " kann nicht geöffnet werden");
+}
+
+// Closes a file descriptor when the scope ends.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+int openForReading(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw cannotOpen();
-    struct stat info {};
+    if (fd < 0) cannotOpen(path);
+    return fd;
+}
+
+// Reads an open file to its end into a string with room for extra bytes more, so that
+// appending them leaves no copy of the contents behind.
+std::string readAll(int fd, const std::string& path, size_t sizeHint, size_t extra) {
     std::string bytes;
     try {
-        if (::fstat(fd, &info) != 0) throw cannotOpen();
-        bytes.reserve(static_cast<size_t>(info.st_size > 0 ? info.st_size : 0) + extra + 4096);
+        bytes.reserve(sizeHint + extra + 4096);
         for (;;) {
             if (bytes.capacity() - bytes.size() < extra + 1) {
                 // The file grew while being read: move to a larger buffer, wiping the old one.
@@ -146,25 +194,125 @@ std::string readFile(const std::string& path, size_t extra) {
                 wipe(bytes);
                 bytes.swap(larger);
             }
-            const size_t room = bytes.capacity() - bytes.size() - extra;
             const size_t used = bytes.size();
-            bytes.resize(used + room);
-            const ssize_t got = ::read(fd, bytes.data() + used, room);
-            if (got < 0 && errno == EINTR) {
-                bytes.resize(used);
-                continue;
-            }
-            if (got < 0) throw cannotOpen();
-            bytes.resize(used + static_cast<size_t>(got));
+            bytes.resize(bytes.capacity() - extra);
+            const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
+            bytes.resize(used + static_cast<size_t>(got > 0 ? got : 0));
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) cannotOpen(path);
             if (got == 0) break;
         }
     } catch (...) {
-        ::close(fd);
         wipe(bytes);
         throw;
     }
-    ::close(fd);
     return bytes;
+}
+
+size_t sizeOf(int fd, const std::string& path, bool& regular) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) cannotOpen(path);
+    regular = S_ISREG(info.st_mode);
+    return static_cast<size_t>(info.st_size > 0 ? info.st_size : 0);
+}
+
+// The file being read in place. When another process shortens the file meanwhile, the pages
+// past its new end raise SIGBUS; the handler puts zeros there and notes it, so that the
+// reading fails with an error instead of ending the process.
+struct MappedRegion {
+    std::atomic<char*> start{nullptr};
+    std::atomic<size_t> size{0};
+    std::atomic<bool> shortened{false};
+    size_t pageSize = 4096;
+    struct sigaction previous {};
+};
+MappedRegion mapped;
+
+void onBusError(int, siginfo_t* info, void*) {
+    char* const start = mapped.start.load();
+    char* const at = static_cast<char*>(info->si_addr);
+    if (start != nullptr && at >= start && at < start + mapped.size.load()) {
+        char* const page =
+            start + static_cast<size_t>(at - start) / mapped.pageSize * mapped.pageSize;
+        if (::mmap(page, mapped.pageSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
+                   0) != MAP_FAILED) {
+            mapped.shortened.store(true);
+            return;
+        }
+    }
+    // Not ours: the faulting instruction runs again and meets the handler that was there before.
+    ::sigaction(SIGBUS, &mapped.previous, nullptr);
+}
+
+// A regular file mapped read-only for one reading, so that no copy of it is made.
+class MappedFile {
+public:
+    MappedFile(int fd, size_t size) : size_(size) {
+        if (size == 0 || mapped.start.load() != nullptr) return;
+        void* const at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (at == MAP_FAILED) return;
+        data_ = static_cast<char*>(at);
+        mapped.pageSize = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        mapped.shortened.store(false);
+        mapped.size.store(size);
+        mapped.start.store(data_);
+        struct sigaction handler {};
+        handler.sa_sigaction = onBusError;
+        handler.sa_flags = SA_SIGINFO;
+        sigemptyset(&handler.sa_mask);
+        ::sigaction(SIGBUS, &handler, &mapped.previous);
+    }
+    ~MappedFile() {
+        if (data_ == nullptr) return;
+        ::sigaction(SIGBUS, &mapped.previous, nullptr);
+        mapped.start.store(nullptr);
+        ::munmap(data_, size_);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    bool isMapped() const { return data_ != nullptr; }
+    std::string_view bytes() const { return {data_, size_}; }
+    bool shortened() const { return mapped.shortened.load(); }
+
+private:
+    char* data_ = nullptr;
+    size_t size_;
+};
+
+// Hands use the container text of a file's bytes, after setting lineWidth; copies them only
+// where their lines must be joined anew. A file shortened while mapped counts as unreadable.
+void useContainerBytes(std::string_view bytes, const MappedFile* map, const std::string& path,
+                       int32_t& lineWidth, const std::function<void(std::string_view)>& use) {
+    const auto noLine = [] { return Error("Der Index der Liste überschreitet das Maximum (0)"); };
+    const auto checkIntact = [&] {
+        if (map != nullptr && map->shortened()) cannotOpen(path);
+    };
+    const Form form = formOf(bytes);
+    if (form == Form::Other) {
+        const LineLayout layout = layoutOf(bytes);
+        checkIntact();
+        if (layout.lineCount == 0) throw noLine();
+        const int32_t width = widthOf(layout.firstLine);
+        std::string joined = joinWithCrLf(bytes, layout.joinedSize);
+        WipeOnExit wipeJoined(joined);
+        checkIntact();
+        lineWidth = width;
+        use(joined);
+        return;
+    }
+    checkIntact();
+    if (bytes.empty()) throw noLine();
+    lineWidth = widthOf(bytes.substr(0, bytes.find_first_of("\r\n")));
+    if (form == Form::CrLf) {
+        use(bytes);
+    } else {
+        std::string joined;
+        WipeOnExit wipeJoined(joined);
+        joined.reserve(bytes.size() + 2);
+        joined.append(bytes).append("\r\n");
+        use(joined);
+    }
+    checkIntact();
 }
 
 void replaceWithPieces(const std::string& path, std::initializer_list<std::string_view> pieces,
@@ -220,34 +368,45 @@ void ReplaceFileAtomically(const std::string& path, std::string_view bytes, size
     replaceWithPieces(path, {bytes}, chunk == 0 ? kWriteChunk : chunk, observer);
 }
 
-std::string ReadWholeFile(const std::string& path) { return readFile(path, 0); }
+std::string ReadWholeFile(const std::string& path) {
+    const FileDescriptor fd(openForReading(path));
+    bool regular = false;
+    return readAll(fd.get(), path, sizeOf(fd.get(), path, regular), 0);
+}
 
 void WriteContainer(const std::string& text, const std::string& savePath) {
-    const LineLayout layout = layoutOf(text);
-    if (layout.joinedIsText) return ReplaceFileAtomically(savePath, text);
-    if (layout.lastLineOpen) {
+    const Form form = formOf(text);
+    if (form == Form::CrLf) return ReplaceFileAtomically(savePath, text);
+    if (form == Form::CrLfButLast) {
         return replaceWithPieces(savePath, {text, "\r\n"}, kWriteChunk, {});
     }
-    std::string joined = joinWithCrLf(text, layout.joinedSize);
+    std::string joined = joinWithCrLf(text, layoutOf(text).joinedSize);
     WipeOnExit wipeJoined(joined);
     ReplaceFileAtomically(savePath, joined);
 }
 
-std::string ReadContainer(const std::string& fileName, int32_t& lineWidth) {
-    std::string bytes = readFile(fileName, 2);
+void UseContainerText(const std::string& fileName, int32_t& lineWidth,
+                      const std::function<void(std::string_view)>& use) {
+    const FileDescriptor fd(openForReading(fileName));
+    bool regular = false;
+    const size_t size = sizeOf(fd.get(), fileName, regular);
+    if (regular) {
+        const MappedFile map(fd.get(), size);
+        if (map.isMapped()) return useContainerBytes(map.bytes(), &map, fileName, lineWidth, use);
+    }
+    std::string bytes = readAll(fd.get(), fileName, size, 0);
     WipeOnExit wipeBytes(bytes);
-    const LineLayout layout = layoutOf(bytes);
-    if (layout.lineCount == 0) throw Error("Der Index der Liste überschreitet das Maximum (0)");
-    const int32_t width = widthOf(layout.firstLine);
+    useContainerBytes(bytes, nullptr, fileName, lineWidth, use);
+}
 
+std::string ReadContainer(const std::string& fileName, int32_t& lineWidth) {
     std::string text;
-    if (layout.joinedIsText) {
-        text.swap(bytes);
-    } else if (layout.lastLineOpen) {
-        bytes.append("\r\n");  // fits in the room readFile left
-        text.swap(bytes);
-    } else {
-        text = joinWithCrLf(bytes, layout.joinedSize);
+    int32_t width = 0;
+    try {
+        UseContainerText(fileName, width, [&](std::string_view t) { text.assign(t); });
+    } catch (...) {
+        wipe(text);
+        throw;
     }
     lineWidth = width;
     return text;

@@ -37,6 +37,12 @@ std::string ReadWholeFile(const std::string& path);
 // Writes the container text to savePath, every line ended by CR LF, atomically.
 void WriteContainer(const std::string& text, const std::string& savePath);
 
+// Calls use with the container text of fileName, as ReadContainer returns it, after setting
+// lineWidth from its header line; reads the file in place where it already is in that form,
+// so that no copy of it is made. Throws Error.
+void UseContainerText(const std::string& fileName, int32_t& lineWidth,
+                      const std::function<void(std::string_view)>& use);
+
 // The container text of a file, every line ended by CR LF; sets lineWidth from its header
 // line only on success. Throws Error.
 std::string ReadContainer(const std::string& fileName, int32_t& lineWidth);

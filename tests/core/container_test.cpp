@@ -97,33 +97,6 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"\xff\xfe\xfd\xfc\xfb\xfa\xf9\n\x80\x0e\x0d\xff",
                                 {"\xff\xfe\xfd\xfc\xfb\xfa\xf9", "\x80\x0e", "\xff"}}));
 
-// The line splitting skips runs of ordinary bytes eight at a time; compare it with a plain
-// byte-by-byte reading on random texts of the bytes that matter.
-TEST(SplitLines, AgreesWithAPlainReading) {
-    const std::string alphabet("\0\r\n\t\x0d\x0e\x7f\x80\xff a", 11);
-    std::mt19937 gen(5);
-    for (int round = 0; round < 3000; ++round) {
-        std::string text(gen() % 40, ' ');
-        for (char& c : text) c = alphabet[gen() % alphabet.size()];
-        Lines expected;
-        std::string line;
-        bool open = false;
-        for (size_t i = 0; i < text.size() && text[i] != '\0'; ++i) {
-            if (text[i] == '\r' || text[i] == '\n') {
-                expected.push_back(line);
-                line.clear();
-                open = false;
-                if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            } else {
-                line += text[i];
-                open = true;
-            }
-        }
-        if (open) expected.push_back(line);
-        ASSERT_EQ(SplitLines(text), expected) << ::testing::PrintToString(text);
-    }
-}
-
 class ContainerFiles : public ::testing::Test {
 protected:
     std::string path(const std::string& name) const {
@@ -140,6 +113,59 @@ protected:
     }
     QTemporaryDir dir;
 };
+
+// Splitting and reading take shortcuts over runs of ordinary bytes; compare them with a plain
+// byte-by-byte reading on random texts built from the pieces that matter.
+TEST_F(ContainerFiles, SplittingAndReadingAgreeWithAPlainReading) {
+    const std::vector<std::string> pieces = {"\r\n",     "\r\n",
+                                             "\r\n",     "\r",
+                                             "\n",       std::string(1, '\0'),
+                                             "a",        "\t\x0e",
+                                             "\x80\xff", "0123456789abcdef",
+                                             "AX81;"};
+    std::mt19937 gen(5);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        while (text.size() < gen() % 70) text += pieces[gen() % pieces.size()];
+        Lines expected;
+        std::string line;
+        bool open = false;
+        for (size_t i = 0; i < text.size() && text[i] != '\0'; ++i) {
+            if (text[i] == '\r' || text[i] == '\n') {
+                expected.push_back(line);
+                line.clear();
+                open = false;
+                if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            } else {
+                line += text[i];
+                open = true;
+            }
+        }
+        if (open) expected.push_back(line);
+        ASSERT_EQ(SplitLines(text), expected) << ::testing::PrintToString(text);
+        if (expected.empty()) continue;
+        std::string joined;
+        for (const auto& l : expected) joined += l + "\r\n";
+        putFile(path("c.txt"), text);
+        int32_t width = 0;
+        ASSERT_EQ(ReadContainer(path("c.txt"), width), joined) << ::testing::PrintToString(text);
+    }
+}
+
+TEST_F(ContainerFiles, FileShortenedWhileReadIsAnErrorNotACrash) {
+    std::string text = "AX81" + kSentence + "\r\n";
+    while (text.size() < (1 << 20)) text += std::string(81, 'Q') + "\r\n";
+    putFile(path("c.txt"), text);
+    int32_t width = 0;
+    size_t sum = 0;
+    const auto shortenThenRead = [&](std::string_view t) {
+        ASSERT_EQ(truncate(path("c.txt").c_str(), 100), 0);
+        for (const char c : t) sum += static_cast<uint8_t>(c);
+    };
+    EXPECT_EQ(messageOf([&] { UseContainerText(path("c.txt"), width, shortenThenRead); }),
+              "Datei " + path("c.txt") + " kann nicht geöffnet werden");
+    EXPECT_GT(sum, 0u);
+}
 
 struct WidthCase {
     const char* name;
