@@ -1,6 +1,7 @@
 // The haystack codec: hides every bit of the scrambled block among key-dependent random bits.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,6 +21,13 @@ public:
     // Shows or hides the display.
     virtual void Visible(bool visible) = 0;
 };
+
+// The weights of KeySum, by distance from the start position, repeating after eleven. Each
+// character adds (code - 31) x its weight bits to the lead-in, so their size sets its length:
+// with these (14.5 on average) each letter of a code adds about a thousand random bits, so a
+// 16-letter code hides the first step behind some 16,000 bits. A code of control characters
+// can make the sum negative, and then there is no lead-in at all.
+inline constexpr std::array<int32_t, 11> KeyWeights = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31};
 
 // The weighted sum of the access code read from position start + 1 on, cycling.
 int32_t KeySum(const TPassword& password, int32_t start);

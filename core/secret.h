@@ -3,7 +3,9 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velumo {
@@ -13,6 +15,19 @@ inline void wipe(std::string& s) {
     s.resize(s.capacity());
     OPENSSL_cleanse(s.data(), s.size());
     s.clear();
+}
+
+// Appends to a secret string; when the string must move to larger memory, the old copy is
+// wiped, so growth leaves nothing of the secret behind.
+inline void appendSecret(std::string& s, std::string_view more) {
+    if (more.size() > s.capacity() - s.size()) {
+        std::string larger;
+        larger.reserve(std::max(s.size() + more.size(), 2 * s.capacity()));
+        larger.append(s);
+        wipe(s);
+        s.swap(larger);
+    }
+    s.append(more);
 }
 
 // Overwrites every element the vector owns, spare capacity included, then empties it.
