@@ -1,0 +1,298 @@
+#include "formkeyboard.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <cmath>
+
+#include "core/cp1252.h"
+#include "core/random.h"
+#include "ui/keyboard/keylayout.h"
+#include "ui/platform/typedchars.h"
+
+namespace velumo::ui {
+namespace {
+
+constexpr int kFirstTick = 20;  // ms after creation
+constexpr int kTick = 40;       // ms between later ticks
+// Ticks on which a refused keyboard grab is asked for again (the window may not have been
+// mapped yet when it was first shown).
+constexpr int kGrabRetries = 50;
+constexpr int kBorderHeight = 32;
+
+QFont windowFont(int pixelSize) {
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name, QRect geometry) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(geometry);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The labels take a press and do nothing with it; it must not reach the dials.
+    label->setAttribute(Qt::WA_NoMousePropagation);
+    return label;
+}
+
+}  // namespace
+
+TFormKeyboard::TFormKeyboard(TPassword& store, QWidget* parent) : QDialog(parent), store_(store) {
+    setObjectName(QStringLiteral("TFormKeyboard"));
+    setFont(windowFont(19));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, pal.color(QPalette::Button));
+    setPalette(pal);
+    setContextMenuPolicy(Qt::PreventContextMenu);
+
+    LabelTitle = makeLabel(this, "LabelTitle", QRect(16, 8, 0, 25));
+    LabelFeedback = makeLabel(this, "LabelFeedback", QRect(16, 40, 713, 25));
+    QPalette blue = LabelFeedback->palette();
+    blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    LabelFeedback->setPalette(blue);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    connect(Timer1, &QTimer::timeout, this, &TFormKeyboard::Timer1Timer);
+    FormCreate();
+}
+
+TFormKeyboard::~TFormKeyboard() { grab_.release(); }
+
+void TFormKeyboard::FormCreate() {
+    SetGroupColors('A', qRgb(255, 224, 128), qRgb(255, 255, 224));
+    SetGroupColors('B', qRgb(160, 160, 255), qRgb(208, 208, 255));
+    SetGroupColors('C', qRgb(255, 160, 160), qRgb(255, 208, 208));
+    SetGroupColors('D', qRgb(255, 160, 255), qRgb(255, 208, 255));
+    for (char g = 'E'; g <= 'Z'; ++g) SetGroupColors(g, qRgb(160, 160, 160), qRgb(255, 255, 255));
+    Group = 'A';
+    rng().rekey();
+    for (float& angle : DialAngle) angle = initialDialAngle(RandomInt(40));
+    Timer1->start(kFirstTick);
+}
+
+void TFormKeyboard::BuildKeys(std::string_view layout) {
+    const KeyGeometry geometry = LayoutKeys(layout, Group);
+    Group = geometry.group;
+    QFont keyFont = font();
+    keyFont.setPixelSize(24);  // 18 points on the 96-dpi grid the window is laid out on
+    for (const KeySpec& key : geometry.keys) {
+        auto* panel = new KeyPanel(this);
+        panel->hide();
+        connect(panel, &KeyPanel::mouseDown, this, &TFormKeyboard::PanelMouseDown);
+        connect(panel, &KeyPanel::mouseUp, this, &TFormKeyboard::PanelMouseUp);
+        panel->setCaption(QString(QChar(static_cast<char16_t>(cp1252ToUnicode(key.character)))));
+        panel->setTag(key.group);
+        PaintKeyUp(panel);
+        panel->setFont(keyFont);
+        panel->setGeometry(key.left, key.top, key.width, kKeyHeight);
+        panel->show();
+        keys_.push_back(panel);
+    }
+    BaseHeight_ = (geometry.rows + 1) * kKeyPitch + kFirstKeyTop;
+    resize(geometry.maxRight + 30, BaseHeight_ + kBorderHeight);
+    LabelTitle->resize(width(), LabelTitle->height());
+}
+
+void TFormKeyboard::SetTitle(const QString& text) { LabelTitle->setText(text); }
+
+void TFormKeyboard::SetGroupColors(char group, QRgb up, QRgb down) {
+    UpColors[group - 'A'] = up;
+    DownColors[group - 'A'] = down;
+}
+
+void TFormKeyboard::PaintKeyUp(KeyPanel* panel) {
+    panel->setColor(QColor(UpColors[panel->tag() - 'A']));
+}
+
+void TFormKeyboard::PaintKeyDown(KeyPanel* panel) {
+    panel->setColor(QColor(DownColors[panel->tag() - 'A']));
+}
+
+void TFormKeyboard::UseFixedFrameCentred() {
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    fixedFrameCentred_ = true;
+}
+
+void TFormKeyboard::FormShow() {
+    LabelFeedback->setText(QStringLiteral(" "));
+    store_.Wipe();
+    const bool borderless = windowFlags().testFlag(Qt::FramelessWindowHint);
+    resize(width(), borderless ? BaseHeight_ : BaseHeight_ + kBorderHeight);
+}
+
+void TFormKeyboard::setVisible(bool visible) {
+    if (visible && !isVisible()) {
+        FormShow();
+        if (fixedFrameCentred_) {
+            setFixedSize(size());
+            centreOnScreen();
+        }
+    }
+    QDialog::setVisible(visible);
+    if (visible) {
+        grabRetries_ = 0;
+        grab_.tryGrab(this);
+    } else {
+        grab_.release();
+    }
+}
+
+void TFormKeyboard::centreOnScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QRect area = screen->geometry();
+    move(area.left() + std::max(0, (area.width() - width()) / 2),
+         area.top() + std::max(0, (area.height() - height()) / 2));
+}
+
+void TFormKeyboard::endInput() { QDialog::done(QDialog::Accepted); }
+
+void TFormKeyboard::reject() { endInput(); }
+
+bool TFormKeyboard::event(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::ShortcutOverride:
+            // Claiming every key keeps shortcuts of any window from firing on it.
+            event->accept();
+            return true;
+        case QEvent::KeyPress:
+            // Handled here, before QWidget::event turns Tab into a focus move.
+            keyPressEvent(static_cast<QKeyEvent*>(event));
+            return true;
+        case QEvent::KeyRelease:
+            event->accept();
+            return true;
+        case QEvent::WindowActivate:
+            grab_.tryGrab(this);
+            break;
+        default:
+            break;
+    }
+    return QDialog::event(event);
+}
+
+// Held keys repeat into this handler like fresh presses; nothing is passed on to the dialog's
+// own handling (Escape rejecting, Enter pressing a default button).
+void TFormKeyboard::keyPressEvent(QKeyEvent* event) {
+    event->accept();
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        FormKeyPress(13);
+        return;
+    }
+    // A carriage return typed by another key (Ctrl+M) must not end the input.
+    forEachTypedCode(*event, [this](uint8_t code) {
+        if (code != 13) FormKeyPress(code);
+    });
+}
+
+bool TFormKeyboard::focusNextPrevChild(bool) { return false; }
+
+void TFormKeyboard::FormKeyPress(uint8_t key) {
+    if (key == 13) {
+        endInput();
+        return;
+    }
+    store_.AddChar(key);
+    appendFeedbackLetter();
+    applySpaceRule();
+}
+
+void TFormKeyboard::PanelMouseDown(KeyPanel* panel) {
+    PaintKeyDown(panel);
+    panel->setLowered(true);
+    const QString caption = panel->caption();
+    if (const auto code = unicodeToCp1252(caption.isEmpty() ? 0 : caption.front().unicode())) {
+        store_.AddChar(*code);
+    }
+    appendFeedbackLetter();
+    applySpaceRule();
+}
+
+void TFormKeyboard::PanelMouseUp(KeyPanel* panel) {
+    PaintKeyUp(panel);
+    panel->setLowered(false);
+}
+
+void TFormKeyboard::FormMouseDown(int x) {
+    const uint8_t pick = dialPick(DialAngle, x);
+    appendFeedbackLetter();
+    store_.AddChar(pick);
+    applySpaceRule();
+}
+
+void TFormKeyboard::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    FormMouseDown(static_cast<int>(std::floor(event->position().x())));
+}
+
+// A double click's second press arrives as this event; it picks again.
+void TFormKeyboard::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+
+void TFormKeyboard::appendFeedbackLetter() {
+    LabelFeedback->setText(LabelFeedback->text() + QChar(u'A' + RandomInt(26)));
+}
+
+void TFormKeyboard::applySpaceRule() {
+    const QString text = LabelFeedback->text();
+    if (text.size() % 4 == 0) LabelFeedback->setText(text + u' ');
+}
+
+void TFormKeyboard::Timer1Timer() {
+    for (int d = 1; d <= 4; ++d) DialAngle[d - 1] = stepDialAngle(DialAngle[d - 1], d);
+    if (Timer1->interval() != kTick) Timer1->setInterval(kTick);
+    update(0, kDialCentreY - 60, width(), 120);
+    if (isVisible() && !grab_.held() && grabRetries_ < kGrabRetries) {
+        ++grabRetries_;
+        grab_.tryGrab(this);
+    }
+}
+
+// The faces and hands are drawn from the angles on every paint, so a repaint of the window
+// never loses them between ticks.
+void TFormKeyboard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    DrawDialFaces(painter);
+    drawHands(painter);
+}
+
+void TFormKeyboard::DrawDialFaces(QPainter& painter) const {
+    const QColor face = palette().color(QPalette::Window);
+    const QColor blue(0, 0, 255);
+    for (int d = 1; d <= 4; ++d) painter.fillRect(dialCentreX(d) - 60, 70, 120, 120, face);
+    painter.setFont(windowFont(11));  // 8 points on the 96-dpi grid
+    painter.setPen(QColor(255, 0, 0));
+    painter.setBackgroundMode(Qt::OpaqueMode);
+    painter.setBackground(face);
+    for (int d = 1; d <= 4; ++d) {
+        const int cx = dialCentreX(d);
+        const DialFace& dial = kDials[d - 1];
+        for (int k = 0; k < dial.positions; ++k) {
+            const auto phi = static_cast<float>(k * dial.step);
+            const QPoint dot = dialPoint(cx, kDialCentreY, 38, phi);
+            painter.fillRect(dot.x() - 3, dot.y() - 3, 6, 6, blue);
+            const QPoint at = dialPoint(cx, kDialCentreY, 48, phi);
+            const QString label =
+                d == 1 ? QString::number(k) : QString(QChar(char16_t(dial.firstChar + k)));
+            painter.drawText(QRect(at.x() - 3, at.y() - 7, 30, 30),
+                             Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, label);
+        }
+    }
+    painter.setBackgroundMode(Qt::TransparentMode);
+}
+
+void TFormKeyboard::drawHands(QPainter& painter) const {
+    painter.setPen(QPen(QColor(255, 0, 0), 3, Qt::SolidLine, Qt::RoundCap));
+    for (int d = 1; d <= 4; ++d) {
+        const QPoint centre(dialCentreX(d), kDialCentreY);
+        painter.drawLine(centre, dialPoint(centre.x(), centre.y(), 30, DialAngle[d - 1]));
+    }
+}
+
+}  // namespace velumo::ui

@@ -1,0 +1,106 @@
+// TFormKeyboard: the modal window in which the access code is typed, clicked or picked.
+#pragma once
+
+#include <QDialog>
+#include <QRgb>
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "core/password.h"
+#include "ui/keyboard/dials.h"
+#include "ui/platform/keyboardgrab.h"
+#include "ui/platform/keypanel.h"
+
+class QLabel;
+class QPainter;
+class QTimer;
+
+namespace velumo::ui {
+
+// The entry window: on-screen key panels, four rotating dials and the real keyboard all feed
+// the store; the window shows only a feedback line of random capital letters. Each character
+// goes from its event straight into the store and is never kept anywhere else.
+class TFormKeyboard : public QDialog {
+    Q_OBJECT
+
+public:
+    // Creates the window (labels, colours, dial angles, running timer) for entering into store.
+    explicit TFormKeyboard(TPassword& store, QWidget* parent = nullptr);
+    ~TFormKeyboard() override;
+
+    // Creates the key panels of a layout (see KeyLayout) and sizes the window to them.
+    void BuildKeys(std::string_view layout);
+    // Makes text the caption of LabelTitle.
+    void SetTitle(const QString& text);
+    // Sets the released and pressed colours of the keys of one colour group 'A'..'Z'.
+    void SetGroupColors(char group, QRgb up, QRgb down);
+    // Gives a panel its colour group's released colour.
+    void PaintKeyUp(KeyPanel* panel);
+    // Gives a panel its colour group's pressed colour.
+    void PaintKeyDown(KeyPanel* panel);
+    // Gives the window a single fixed-size border and a title bar without buttons, and has it
+    // centred on the screen each time it is shown.
+    void UseFixedFrameCentred();
+
+    // A typed character as its Windows-1252 code: carriage return ends the input, anything
+    // else is entered.
+    void FormKeyPress(uint8_t key);
+    // A mouse button went down over a key panel: enters its character.
+    void PanelMouseDown(KeyPanel* panel);
+    // A mouse button went up after a press on a key panel.
+    void PanelMouseUp(KeyPanel* panel);
+    // A mouse button went down on the bare surface at window x: enters a dial's pick.
+    void FormMouseDown(int x);
+    // One tick of the dials: each hand turns a little.
+    void Timer1Timer();
+
+    // The key panels, in layout order.
+    const std::vector<KeyPanel*>& keyPanels() const { return keys_; }
+    // The window's height without a border, as the keys need it.
+    int BaseHeight() const { return BaseHeight_; }
+    // True while the display has granted this window the keyboard grab.
+    bool holdsKeyboardGrab() const { return grab_.held(); }
+
+    // The angles of the dial hands, dial 1 at index 0.
+    DialAngles DialAngle{};
+
+    // Showing the window runs FormShow first; hiding gives the keyboard grab back.
+    void setVisible(bool visible) override;
+    // A close request (window manager, Escape through any Qt path) ends the input as Enter does.
+    void reject() override;
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void DrawDialFaces(QPainter& painter) const;
+    void drawHands(QPainter& painter) const;
+    void appendFeedbackLetter();
+    void applySpaceRule();
+    void endInput();
+    void centreOnScreen();
+
+    TPassword& store_;
+    QLabel* LabelTitle;
+    QLabel* LabelFeedback;
+    QTimer* Timer1;
+    int BaseHeight_ = 0;
+    char Group = 'A';
+    std::array<QRgb, 26> UpColors{};
+    std::array<QRgb, 26> DownColors{};
+    std::vector<KeyPanel*> keys_;
+    KeyboardGrab grab_;
+    int grabRetries_ = 0;
+    bool fixedFrameCentred_ = false;
+};
+
+}  // namespace velumo::ui
