@@ -1,8 +1,375 @@
 #include "haystack.h"
 
-#include "haystack_reference.h"
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "haystack_frame.h"
+#include "random.h"
+#include "secret.h"
+#include "streams.h"
+
+// Both directions work on whole words instead of single bits. Apart from the data bits the
+// body is the generator's bit stream unchanged, each step's nibble and filler being its next
+// bits; so the encoder copies that stream 48 bits (8 symbols) at a time and slips each data
+// bit in, and the decoder reads only the nibbles and data bits and jumps over the filler.
 
 namespace velumo {
+namespace {
+
+constexpr size_t kChunk = 64 * 1024;
+
+void storeLittleEndian(void* p, uint64_t v) {
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    std::memcpy(p, &v, 8);
+}
+
+// The generator's bit stream from some bit on, as words, in a bounded window.
+class RandomWords {
+public:
+    RandomWords() : words_(kWords + 1) { fill(0); }
+    ~RandomWords() { wipe(words_); }
+    RandomWords(const RandomWords&) = delete;
+    RandomWords& operator=(const RandomWords&) = delete;
+
+    // The 64 bits of the stream from bit q on, q first; no later call asks for a bit below
+    // keep.
+    uint64_t at(int64_t q, int64_t keep) {
+        uint64_t word;
+        take(q, 1, keep, &word);
+        return word;
+    }
+    // The n words of the stream from bit q on (n a few); no later call asks for a bit below
+    // keep.
+    void take(int64_t q, size_t n, int64_t keep, uint64_t* out) {
+        if (q + 64 * static_cast<int64_t>(n) > end_) slide(keep);
+        const auto offset = static_cast<uint64_t>(q - base_);
+        const uint64_t* w = words_.data() + (offset >> 6);
+        const unsigned shift = offset & 63;
+        for (size_t k = 0; k < n; ++k) out[k] = w[k] >> shift | (w[k + 1] << 1) << (63 - shift);
+    }
+
+private:
+    static constexpr size_t kWords = kChunk / 8;
+
+    void slide(int64_t keep) {
+        const auto from = static_cast<size_t>((keep - base_) >> 6);
+        std::memmove(words_.data(), words_.data() + from, (kWords - from) * 8);
+        base_ += 64 * static_cast<int64_t>(from);
+        fill(kWords - from);
+    }
+    void fill(size_t kept) {
+        rng().bytes(words_.data() + kept, (kWords - kept) * 8);
+        if constexpr (std::endian::native == std::endian::big) {
+            for (size_t i = kept; i < kWords; ++i) words_[i] = __builtin_bswap64(words_[i]);
+        }
+        end_ = base_ + 64 * static_cast<int64_t>(kWords);
+    }
+
+    std::vector<uint64_t> words_;  // one more word than the window, read but never used
+    int64_t base_ = 0;             // stream bit of words_[0]
+    int64_t end_ = 0;              // first stream bit not held
+};
+
+// The alphabet characters of every 12 bits, the character of the low six bits first.
+const std::array<uint16_t, 4096>& symbolPairs() {
+    static const auto pairs = [] {
+        std::array<uint16_t, 4096> t{};
+        for (size_t v = 0; v < t.size(); ++v) {
+            t[v] = static_cast<uint16_t>(static_cast<uint8_t>(SymbolAlphabet[v & 63]) |
+                                         static_cast<uint8_t>(SymbolAlphabet[v >> 6]) << 8);
+        }
+        return t;
+    }();
+    return pairs;
+}
+
+// Turns body bits, given as words, into symbols in lines of 81, each complete line followed
+// by CR LF, and appends them to a text through bounded buffers.
+class SymbolLines {
+public:
+    explicit SymbolLines(std::string& text)
+        : text_(text), words_(kBatchWords + kSlackWords), chars_(kChunk + 128) {}
+    ~SymbolLines() {
+        wipe(words_);
+        wipe(chars_);
+    }
+    SymbolLines(const SymbolLines&) = delete;
+    SymbolLines& operator=(const SymbolLines&) = delete;
+
+    // Room for the next words of body bits, 64 each, at least kSlackWords of them; they
+    // count once added.
+    uint64_t* tail() { return words_.data() + pending_; }
+    // Counts the first n words written at tail() as added.
+    void add(size_t n) {
+        pending_ += n;
+        if (pending_ >= kBatchWords) {
+            convert(kBatchWords);
+            pending_ -= kBatchWords;
+            std::memmove(words_.data(), words_.data() + kBatchWords, pending_ * 8);
+        }
+    }
+    // Adds the next 64 body bits.
+    void push(uint64_t word) {
+        *tail() = word;
+        add(1);
+    }
+    // Adds the last bits of the body (the low bits of word) and writes everything out; the
+    // last symbol, if partial, has its unfilled high bits 0 and ends no line.
+    void finish(uint64_t word, unsigned bits) {
+        const size_t whole = pending_ / 3 * 3;
+        convert(whole);
+        uint64_t rest[4] = {0, 0, 0, 0};
+        for (size_t k = whole; k < pending_; ++k) rest[k - whole] = words_[k];
+        const size_t restBits = 64 * (pending_ - whole) + bits;
+        rest[pending_ - whole] = bits == 0 ? 0 : word & (~uint64_t{0} >> (64 - bits));
+        auto symbolAt = [&rest](size_t n) {
+            const size_t bit = 6 * n;
+            const uint64_t low = rest[bit / 64] >> (bit % 64);
+            const uint64_t high = bit % 64 > 58 ? rest[bit / 64 + 1] << (64 - bit % 64) : 0;
+            return SymbolAlphabet[(low | high) & 63];
+        };
+        for (size_t n = 0; n < restBits / 6; ++n) {
+            chars_[used_++] = symbolAt(n);
+            if (--lineLeft_ == 0) {
+                chars_[used_++] = '\r';
+                chars_[used_++] = '\n';
+                lineLeft_ = kSymbolsPerLine;
+            }
+        }
+        if (restBits % 6 != 0) chars_[used_++] = symbolAt(restBits / 6);
+        appendSecret(text_, std::string_view(chars_.data(), used_));
+        used_ = 0;
+        pending_ = 0;
+        OPENSSL_cleanse(rest, sizeof rest);
+    }
+
+private:
+    static constexpr size_t kBatchWords = 3 * 256;
+
+public:
+    static constexpr size_t kSlackWords = 8;
+
+private:
+    // Writes the symbols of whole groups of three words (32 symbols each).
+    void convert(size_t words) {
+        const auto& pairs = symbolPairs();
+        auto eight = [&pairs](uint64_t g) {
+            return uint64_t{pairs[g & 4095]} | uint64_t{pairs[(g >> 12) & 4095]} << 16 |
+                   uint64_t{pairs[(g >> 24) & 4095]} << 32 |
+                   uint64_t{pairs[(g >> 36) & 4095]} << 48;
+        };
+        for (size_t k = 0; k < words; k += 3) {
+            const uint64_t w0 = words_[k], w1 = words_[k + 1], w2 = words_[k + 2];
+            uint64_t chars[8];
+            chars[0] = eight(w0);
+            chars[1] = eight(w0 >> 48 | w1 << 16);
+            chars[2] = eight(w1 >> 32 | w2 << 32);
+            chars[3] = eight(w2 >> 16);
+            if constexpr (std::endian::native == std::endian::big) {
+                for (int c = 0; c < 4; ++c) chars[c] = __builtin_bswap64(chars[c]);
+            }
+            char* out = chars_.data() + used_;
+            std::memcpy(out, chars, 32);
+            if (lineLeft_ > 32) {
+                used_ += 32;
+                lineLeft_ -= 32;
+            } else {
+                // The line ends inside these 32 symbols: the break goes in, the rest after it.
+                const size_t head = lineLeft_;
+                out[head] = '\r';
+                out[head + 1] = '\n';
+                std::memcpy(out + head + 2, reinterpret_cast<const char*>(chars) + head, 32);
+                used_ += 34;
+                lineLeft_ = kSymbolsPerLine - (32 - head);
+            }
+            if (used_ > kChunk) {
+                appendSecret(text_, std::string_view(chars_.data(), used_));
+                used_ = 0;
+            }
+        }
+    }
+
+    std::string& text_;
+    std::vector<uint64_t> words_;
+    std::vector<char> chars_;
+    size_t pending_ = 0;
+    size_t used_ = 0;
+    size_t lineLeft_ = kSymbolsPerLine;
+};
+
+// Finds the symbols of a body: the characters that are not control characters. It records,
+// chunk by chunk in a bounded buffer, where control characters interrupt the body, so that a
+// symbol is found by its index without copying the body.
+class SymbolReader {
+public:
+    explicit SymbolReader(std::string_view body)
+        : body_(body), table_(SymbolDecodeTable()), breaks_(kScanChars + 1) {}
+    SymbolReader(const SymbolReader&) = delete;
+    SymbolReader& operator=(const SymbolReader&) = delete;
+
+    // Whether symbol s exists. Symbols are asked for in ascending order.
+    bool has(int64_t s) { return s < limit_ || advance(s); }
+    // The value of symbol s, which exists.
+    uint32_t at(int64_t s) const {
+        return table_[static_cast<uint8_t>(body_[static_cast<size_t>(s + skipped_)])];
+    }
+    // The value of symbol s, 0 where it does not exist.
+    uint32_t valueOrZero(int64_t s) { return has(s) ? at(s) : 0; }
+
+    // Where the symbols lie from the last one asked for up to limit: symbol s is char[s].
+    struct Run {
+        const char* chars;
+        int64_t limit;
+    };
+    // The run of the last symbol asked for.
+    Run run() const { return {body_.data() + skipped_, limit_}; }
+    // The values of symbols s and s + 1 as v(s) | v(s + 1) << 6, each 0 where it does not
+    // exist; exists tells whether s does.
+    [[gnu::noinline]] uint32_t pair(int64_t s, bool& exists) {
+        exists = has(s);
+        return exists ? at(s) | valueOrZero(s + 1) << 6 : 0;
+    }
+    // The value of a character of the body.
+    uint32_t valueOf(char c) const { return table_[static_cast<uint8_t>(c)]; }
+    // Asks for one more line of the body's next chunk, so that it is at hand when scanned.
+    void prefetch() {
+        if (ahead_ < aheadEnd_) {
+            __builtin_prefetch(body_.data() + ahead_);
+            ahead_ += 64;
+        }
+    }
+
+private:
+    static constexpr size_t kScanChars = 16 * 1024;
+
+    // From symbol `symbol` on, symbol s is the character s + skipped.
+    struct Break {
+        int64_t symbol;
+        int64_t skipped;
+    };
+
+    [[gnu::noinline]] bool advance(int64_t s) {
+        for (;;) {
+            for (; next_ < count_; ++next_) {
+                if (s < breaks_[next_].symbol) {
+                    limit_ = breaks_[next_].symbol;
+                    return true;
+                }
+                skipped_ = breaks_[next_].skipped;
+            }
+            if (s < scannedSymbols_) {
+                limit_ = scannedSymbols_;
+                return true;
+            }
+            if (scanned_ == body_.size()) return false;
+            scan();
+        }
+    }
+
+    void scan() {
+        count_ = 0;
+        next_ = 0;
+        const size_t to = std::min(body_.size(), scanned_ + kScanChars);
+        size_t c = scanned_;
+        for (; c + 64 <= to; c += 64) {
+            for (uint64_t m = controlMask(body_.data() + c); m != 0; m &= m - 1) {
+                control(c + static_cast<size_t>(std::countr_zero(m)));
+            }
+        }
+        for (; c < to; ++c) {
+            if (static_cast<uint8_t>(body_[c]) < 32) control(c);
+        }
+        scanned_ = to;
+        scannedSymbols_ = static_cast<int64_t>(to) - scanSkipped_;
+        ahead_ = to;
+        aheadEnd_ = std::min(body_.size(), to + kScanChars);
+    }
+
+    void control(size_t c) {
+        ++scanSkipped_;
+        const int64_t symbol = static_cast<int64_t>(c) + 1 - scanSkipped_;
+        if (count_ > 0 && breaks_[count_ - 1].symbol == symbol) {
+            breaks_[count_ - 1].skipped = scanSkipped_;
+        } else {
+            breaks_[count_++] = {symbol, scanSkipped_};
+        }
+    }
+
+    // One bit for each of the 64 characters at p that is a control character.
+    static uint64_t controlMask(const char* p) {
+#if defined(__SSE2__)
+        const __m128i top = _mm_set1_epi8(31);
+        uint64_t mask = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+            const auto below =
+                static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, top), x)));
+            mask |= uint64_t{below} << (16 * k);
+        }
+        return mask;
+#else
+        uint64_t mask = 0;
+        for (int k = 0; k < 64; ++k) {
+            mask |= uint64_t{static_cast<uint8_t>(p[k]) < 32} << k;
+        }
+        return mask;
+#endif
+    }
+
+    std::string_view body_;
+    const DecodeTable& table_;
+    std::vector<Break> breaks_;
+    size_t count_ = 0;            // breaks found in the last scan
+    size_t next_ = 0;             // the first of them not yet passed
+    int64_t skipped_ = 0;         // control characters before the symbols being read
+    int64_t limit_ = 0;           // the first symbol for which skipped_ may not hold
+    size_t scanned_ = 0;          // characters scanned
+    int64_t scanSkipped_ = 0;     // control characters among them
+    int64_t scannedSymbols_ = 0;  // symbols among them
+    size_t ahead_ = 0;            // the next character to prefetch
+    size_t aheadEnd_ = 0;
+};
+
+// Collects data bits, least significant first, into the decoded block.
+class DataBits {
+public:
+    explicit DataBits(size_t expectedBytes) { block_.reserve(expectedBytes + 16); }
+    void put(uint64_t bit) {
+        word_ |= bit << filled_;
+        if (++filled_ == 64) {
+            char bytes[8];
+            storeLittleEndian(bytes, word_);
+            appendSecret(block_, std::string_view(bytes, 8));
+            OPENSSL_cleanse(bytes, sizeof bytes);
+            word_ = 0;
+            filled_ = 0;
+        }
+    }
+    // The block, a partial last byte included.
+    std::string take() {
+        for (unsigned k = 0; k < filled_; k += 8) {
+            const char byte = static_cast<char>(word_ >> k);
+            appendSecret(block_, std::string_view(&byte, 1));
+        }
+        word_ = 0;
+        return std::move(block_);
+    }
+    ~DataBits() { wipe(block_); }
+
+private:
+    std::string block_;
+    uint64_t word_ = 0;
+    unsigned filled_ = 0;
+};
+
+}  // namespace
 
 int32_t KeySum(const TPassword& password, int32_t start) {
     const int32_t count = password.Count();
@@ -20,11 +387,137 @@ int32_t KeySum(const TPassword& password, int32_t start) {
 
 std::string HaystackEncode(std::string_view block, const TPassword& password, int32_t width,
                            ProgressSink* sink) {
-    return HaystackEncodeReference(block, password, width, sink);
+    RequireAccessCode(password);
+    rng().rekey();
+    const auto h1 = static_cast<int32_t>(RandomInt(64));
+    const auto h2 = static_cast<int32_t>(RandomInt(64));
+    const int64_t lead = LeadInBits(password, h1, h2);
+    const int32_t count = password.Count();
+    const int64_t blockBits = 8 * static_cast<int64_t>(block.size());
+    const int64_t steps = block.empty() ? 0 : blockBits + 1;
+
+    // Room for the longest body these steps can give, so that the text never moves; what
+    // the nibbles leave unused is never touched.
+    int64_t codeSum = 0, restSum = 0;
+    for (int32_t i = 1; i <= count; ++i) {
+        codeSum += password.CharAt(i);
+        if (i <= steps % count) restSum += password.CharAt(i);
+    }
+    const int64_t maxBits = lead + steps * (15 + 6) + steps / count * codeSum + restSum;
+    const int64_t maxSymbols = (maxBits + 5) / 6;
+    std::string text = HeaderLine(h1, h2, width);
+    try {
+        text.reserve(text.size() + static_cast<size_t>(maxSymbols + 2 * (maxSymbols / 81) + 2));
+        RandomWords random;
+        SymbolLines lines(text);
+        ScaledProgress progress(sink, blockBits);
+
+        // The body's bit o is stream bit o - (data bits before it). The body word of bits
+        // [word, word + 64) is taken from the stream and gets the data bits that fall in it.
+        int64_t next = lead;  // stream bit at which the next step begins
+        int64_t word = 0;
+        uint64_t bits = random.at(0, 0);
+        while (word + 64 <= lead) {
+            lines.push(bits);
+            word += 64;
+            bits = random.at(word, word);
+        }
+        int32_t i = 1;
+        for (int64_t k = 0; k < steps; ++k) {
+            const auto r = static_cast<uint32_t>(random.at(next, word - k) & 15);
+            const uint32_t c = password.CharAt(i);
+            if (++i > count) {
+                i = 1;
+                if (progress.active()) progress.Position(k + 1);
+            }
+            next += r + c + 5;
+            const int64_t at = next + k;  // body bit of the data bit
+            // The step ends at most c + 84 bits after the start of the present word: taking
+            // that many words whether they are needed or not spares branches that cannot be
+            // foreseen.
+            uint64_t* out = lines.tail();
+            out[0] = bits;
+            random.take(word + 64 - k, (c + 84) >> 6, word - k, out + 1);
+            const auto n = static_cast<size_t>((at - word) >> 6);
+            bits = out[n];
+            lines.add(n);
+            word += 64 * static_cast<int64_t>(n);
+            const auto t = static_cast<unsigned>(at - word);
+            const uint64_t data =
+                k < blockBits ? (static_cast<uint8_t>(block[k >> 3]) >> (k & 7)) & 1 : 0;
+            const uint64_t below = (uint64_t{1} << t) - 1;
+            bits = (bits & below) | data << t | ((bits << 1) & ~(below << 1 | 1));
+        }
+        const int64_t total = next + steps;
+        while (total >= word + 64) {
+            lines.push(bits);
+            word += 64;
+            bits = random.at(word - steps, word - steps);
+        }
+        lines.finish(bits, static_cast<unsigned>(total - word));
+        progress.Hide();
+    } catch (...) {
+        wipe(text);
+        throw;
+    }
+    return text;
 }
 
 std::string HaystackDecode(std::string_view text, const TPassword& password, ProgressSink* sink) {
-    return HaystackDecodeReference(text, password, sink);
+    RequireAccessCode(password);
+    const ContainerParts parts = SplitContainer(text);
+    const int32_t count = password.Count();
+    ScaledProgress progress(sink, 8 * static_cast<int64_t>(parts.body.size()));
+    SymbolReader symbols(parts.body);
+
+    int64_t codeSum = 0;
+    for (int32_t i = 1; i <= count; ++i) codeSum += password.CharAt(i);
+    const auto expectedSteps = static_cast<size_t>(6 * static_cast<double>(parts.body.size()) /
+                                                   (13.5 + static_cast<double>(codeSum) / count));
+    DataBits data(expectedSteps / 8);
+
+    const int64_t lead = LeadInBits(password, parts.a, parts.b);
+    // A reader meets the end only when it reads past it: in the lead-in, or at the data
+    // bit, the last read of each step. The data bit and the next step's nibble are five
+    // bits in a row, so one look at two symbols serves both.
+    bool end = lead > 0 && !symbols.has((lead - 1) / 6);
+    int64_t s = lead / 6;  // the step begins at bit o (0..6) of symbol s
+    auto o = static_cast<uint32_t>(lead % 6);
+    SymbolReader::Run run{nullptr, 0};
+    auto twoSymbols = [&](int64_t at, bool& exists) {
+        if (at + 1 < run.limit) {
+            exists = true;
+            return symbols.valueOf(run.chars[at]) | symbols.valueOf(run.chars[at + 1]) << 6;
+        }
+        const uint32_t v = symbols.pair(at, exists);
+        run = symbols.run();
+        return v;
+    };
+    uint32_t nibble = 0;
+    if (!end) {
+        bool exists;
+        nibble = (twoSymbols(s, exists) >> o) & 15;
+    }
+    int32_t i = 1;
+    while (!end) {
+        const uint32_t e = password.CharAt(i);
+        if (++i > count) {
+            i = 1;
+            if (progress.active()) progress.Position(6 * s + o - lead);
+        }
+        symbols.prefetch();
+        const uint32_t x = o + nibble + e + 5;  // the data bit, counted from symbol s
+        s += x / 6;
+        o = x % 6;
+        bool exists;
+        const uint32_t v = twoSymbols(s, exists);
+        end = !exists;
+        data.put((v >> o) & 1);
+        nibble = (v >> (o + 1)) & 15;
+        ++o;
+    }
+    progress.Hide();
+    return data.take();
 }
 
 }  // namespace velumo

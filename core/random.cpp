@@ -85,12 +85,25 @@ uint32_t RandomGenerator::uniform(uint32_t n) {
 
 void RandomGenerator::bytes(void* out, size_t n) {
     auto* p = static_cast<uint8_t*>(out);
-    if (available_ == 0 && std::endian::native == std::endian::little) {
-        // Whole words straight from the buffer: the same bytes as the bit-wise path.
+    if (std::endian::native == std::endian::little) {
+        // Whole words straight from the buffer, joined to the bits left of the current word
+        // when there are any: the same bytes as the bit-wise path.
+        const unsigned have = available_;
         while (n >= 8) {
             if (next_ == filled_) refill();
             const size_t words = std::min(n / 8, filled_ - next_);
-            std::memcpy(p, buffer_ + next_, words * 8);
+            if (have == 0) {
+                std::memcpy(p, buffer_ + next_, words * 8);
+            } else {
+                uint64_t low = current_;
+                for (size_t i = 0; i < words; ++i) {
+                    const uint64_t w = buffer_[next_ + i];
+                    const uint64_t joined = low | (w << have);
+                    std::memcpy(p + 8 * i, &joined, 8);
+                    low = w >> (64 - have);
+                }
+                current_ = low;
+            }
             std::memset(buffer_ + next_, 0, words * 8);
             next_ += words;
             p += words * 8;

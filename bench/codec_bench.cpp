@@ -1,0 +1,204 @@
+// Speed and memory of the haystack codec, against the work it cannot avoid and against the
+// bit-by-bit path.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/haystack.h"
+#include "core/haystack_reference.h"
+#include "core/random.h"
+#include "core/streams.h"
+
+namespace velumo {
+namespace {
+
+// Sixteen printable characters whose codes average 100.
+constexpr char kCode[] = "Zn4~dKq{vX_e9}wl";
+constexpr size_t kBlockBytes = size_t{1} << 20;
+// The bit-by-bit path is compared with the fast one on this smaller block, both timed on it.
+constexpr size_t kSmallBlockBytes = size_t{64} << 10;
+
+struct Data {
+    Data() {
+        for (const char* c = kCode; *c != '\0'; ++c) password.AddChar(static_cast<uint8_t>(*c));
+        block.resize(kBlockBytes);
+        rng().bytes(block.data(), block.size());
+        container = HaystackEncode(block, password, 81);
+        bodyBytes = container.size() - container.find('\n') - 1;
+        smallBlock = block.substr(0, kSmallBlockBytes);
+        smallContainer = HaystackEncode(smallBlock, password, 81);
+    }
+    TPassword password;
+    std::string block, container, smallBlock, smallContainer;
+    size_t bodyBytes;
+};
+
+Data& data() {
+    static Data d;
+    return d;
+}
+
+void encode(benchmark::State& state) {
+    for (auto _ : state) {
+        std::string text = HaystackEncode(data().block, data().password, 81);
+        benchmark::DoNotOptimize(text.data());
+    }
+}
+
+// Drawing as many random bytes as the body holds into a freshly allocated buffer of its size.
+void limit(benchmark::State& state) {
+    for (auto _ : state) {
+        std::unique_ptr<char[]> buffer(new char[data().bodyBytes]);
+        rng().bytes(buffer.get(), data().bodyBytes);
+        benchmark::DoNotOptimize(buffer.get());
+        benchmark::ClobberMemory();
+    }
+}
+
+void decode(benchmark::State& state) {
+    for (auto _ : state) {
+        std::string block = HaystackDecode(data().container, data().password);
+        benchmark::DoNotOptimize(block.data());
+    }
+}
+
+// One pass over the body mapping every byte through a 256-entry table, into a bounded buffer.
+void map(benchmark::State& state) {
+    const std::string_view body =
+        std::string_view(data().container).substr(data().container.size() - data().bodyBytes);
+    const DecodeTable& table = SymbolDecodeTable();
+    std::unique_ptr<uint8_t[]> out(new uint8_t[64 * 1024]);
+    for (auto _ : state) {
+        for (size_t at = 0; at < body.size(); at += 64 * 1024) {
+            const size_t n = std::min<size_t>(64 * 1024, body.size() - at);
+            for (size_t k = 0; k < n; ++k) out[k] = table[static_cast<uint8_t>(body[at + k])];
+            benchmark::DoNotOptimize(out.get());
+            benchmark::ClobberMemory();
+        }
+    }
+}
+
+void encodeSmall(benchmark::State& state) {
+    for (auto _ : state) {
+        std::string text = HaystackEncode(data().smallBlock, data().password, 81);
+        benchmark::DoNotOptimize(text.data());
+    }
+}
+
+void encodeReference(benchmark::State& state) {
+    for (auto _ : state) {
+        std::string text = HaystackEncodeReference(data().smallBlock, data().password, 81);
+        benchmark::DoNotOptimize(text.data());
+    }
+}
+
+void decodeSmall(benchmark::State& state) {
+    for (auto _ : state) {
+        std::string block = HaystackDecode(data().smallContainer, data().password);
+        benchmark::DoNotOptimize(block.data());
+    }
+}
+
+void decodeReference(benchmark::State& state) {
+    for (auto _ : state) {
+        std::string block = HaystackDecodeReference(data().smallContainer, data().password);
+        benchmark::DoNotOptimize(block.data());
+    }
+}
+
+// Keeps the fastest repetition of every benchmark, so that a busy machine disturbs the
+// ratios as little as it can.
+class FastestRuns : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            const std::string name = run.run_name.function_name;
+            const double seconds = run.GetAdjustedRealTime();
+            if (!fastest.count(name) || seconds < fastest[name]) fastest[name] = seconds;
+        }
+    }
+    std::map<std::string, double> fastest;
+};
+
+// The resident memory an operation adds at its peak, in MiB; negative where unreadable.
+template <typename Operation>
+double peakMiB(Operation operation) {
+    auto status = [](const char* field) {
+        std::ifstream in("/proc/self/status");
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::strlen(field)));
+        }
+        return -1.0;
+    };
+    {
+        std::ofstream reset("/proc/self/clear_refs");
+        reset << "5";  // restarts the peak from the present resident size
+    }
+    const double before = status("VmRSS:");
+    operation();
+    return (status("VmHWM:") - before) / 1024;
+}
+
+}  // namespace
+}  // namespace velumo
+
+int main(int argc, char** argv) {
+    using namespace velumo;
+    struct Entry {
+        const char* name;
+        void (*function)(benchmark::State&);
+        int iterations;
+    };
+    const Entry entries[] = {{"encode", encode, 2},
+                             {"limit", limit, 2},
+                             {"decode", decode, 4},
+                             {"map", map, 4},
+                             {"encode_small", encodeSmall, 20},
+                             {"encode_reference", encodeReference, 1},
+                             {"decode_small", decodeSmall, 40},
+                             {"decode_reference", decodeReference, 1}};
+    for (const auto& [name, function, iterations] : entries) {
+        benchmark::RegisterBenchmark(name, function)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(iterations)
+            ->Repetitions(5);
+    }
+    benchmark::Initialize(&argc, argv);
+    std::printf("Block %zu bytes, code \"%s\", container %zu bytes (body %zu)\n",
+                data().block.size(), kCode, data().container.size(), data().bodyBytes);
+    FastestRuns runs;
+    benchmark::RunSpecifiedBenchmarks(&runs);
+    benchmark::Shutdown();
+
+    const double encodeAdds = peakMiB([] {
+        std::string text = HaystackEncode(data().block, data().password, 81);
+        benchmark::DoNotOptimize(text.data());
+    });
+    const double decodeAdds = peakMiB([] {
+        std::string block = HaystackDecode(data().container, data().password);
+        benchmark::DoNotOptimize(block.data());
+    });
+    std::printf(
+        "Peak resident memory added: encode %.1f MiB (container %.1f MiB), decode %.1f "
+        "MiB (block %.1f MiB)\n",
+        encodeAdds, data().container.size() / 1048576.0, decodeAdds,
+        (data().block.size() + 1) / 1048576.0);
+
+    auto& t = runs.fastest;
+    if (t.size() < 8) return 0;  // a filter left some out: no standing to report
+    std::printf(
+        "codec: encode_vs_limit=%.2f decode_vs_limit=%.2f encode_speedup=%.2f "
+        "decode_speedup=%.2f\n",
+        t["encode"] / t["limit"], t["decode"] / t["map"], t["encode_reference"] / t["encode_small"],
+        t["decode_reference"] / t["decode_small"]);
+    return 0;
+}
