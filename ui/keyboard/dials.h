@@ -1,5 +1,4 @@
-// The four rotating dials of the entry window: their geometry, how the hands turn, what a
-// press picks. Pure functions, so the behaviour is testable without a screen.
+// The entry window's four rotating dials as pure functions: geometry, turning, picking.
 #pragma once
 
 #include <QPoint>

@@ -20,9 +20,9 @@ static_assert(KeyLayout.size() == 145);
 struct KeySpec {
     uint8_t character;  // the Windows-1252 code the key enters and shows
     char group;         // colour group letter 'A'..'Z'
-    int left;
-    int top;
-    int width;
+    int left;           // window x of the key's left edge
+    int top;            // window y of the key's top edge
+    int width;          // 54, or 216 for a space bar
 };
 
 // The keys of a layout and the extent they give the window.
@@ -33,6 +33,8 @@ struct KeyGeometry {
     char group = 'A';  // the colour group in force after the last key
 };
 
+// Key sizes and spacing in pixels: keys are 54 wide (space bars 216) and 54 high, columns and
+// rows 57 apart, the first row at y = 222 below the title, feedback line and dials.
 inline constexpr int kKeyWidth = 54;
 inline constexpr int kSpaceBarWidth = 216;
 inline constexpr int kKeyHeight = 54;

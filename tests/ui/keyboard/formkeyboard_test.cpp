@@ -152,6 +152,17 @@ TEST_F(EntryWindow, EveryMousePressOnAKeyEntersItsCharacter) {
     EXPECT_TRUE(form.isVisible());
 }
 
+TEST(EntryWindowKeys, AKeyEntersTheWindows1252CodeOfItsCaption) {
+    TPassword store;
+    TFormKeyboard form(store);
+    form.BuildKeys("&&\xA7\x80");
+    form.show();
+    for (KeyPanel* panel : form.keyPanels()) QTest::mouseClick(panel, Qt::LeftButton);
+    EXPECT_EQ(form.keyPanels().at(0)->caption(), "&");
+    EXPECT_EQ(form.keyPanels().at(2)->caption(), QString::fromUtf8("€"));
+    EXPECT_EQ(stored(store), (std::vector<int>{38, 167, 128}));
+}
+
 TEST_F(EntryWindow, PressesOnTheSurfacePickFromTheDialOfTheirColumn) {
     form.DialAngle = {6.2f, 0.40f, 6.2f, 6.2f};
     for (int x : {29, 179, 180, 329, 330, 629, 630})
