@@ -91,7 +91,8 @@ until [ -s "$work/display" ]; do
 done
 export DISPLAY=":$(head -n1 "$work/display")"
 export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY
+# No desktop's platform theme: the file dialog is Qt's own, whose file-name field takes the path.
+unset WAYLAND_DISPLAY XDG_CURRENT_DESKTOP QT_QPA_PLATFORMTHEME
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
