@@ -48,7 +48,7 @@ list_windows() {
     [ -n "$app_pid" ] || return 0
     local w
     for w in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
-        echo "  window $w \"$(xdotool getwindowname "$w")\" $(xdotool getwindowgeometry "$w" | tr -s '\n ' ' ')"
+        echo "  window $w \"$(xdotool getwindowname "$w" 2>/dev/null)\" $(xdotool getwindowgeometry "$w" 2>/dev/null | tr -s '\n ' ' ')"
     done
 }
 
@@ -160,7 +160,7 @@ enter_code() { # enter_code PAUSE_BEFORE PAUSE_AFTER
 main_window() {
     local w
     for w in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
-        [ "$(xdotool getwindowgeometry "$w" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1,\2/p')" = "198,175" ] &&
+        [ "$(xdotool getwindowgeometry "$w" 2>/dev/null | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1,\2/p')" = "198,175" ] &&
             echo "$w" && return 0
     done
     return 0
@@ -180,7 +180,7 @@ other_windows() { # the program's visible windows besides the main window
 file_dialog() { # the open dialog: a window of real size; the completer's list is a thin popup
     local w h
     for w in $(other_windows); do
-        h=$(xdotool getwindowgeometry "$w" | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p')
+        h=$(xdotool getwindowgeometry "$w" 2>/dev/null | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p')
         [ "${h:-0}" -gt 100 ] && echo "$w" && return 0
     done
     return 0
@@ -188,22 +188,31 @@ file_dialog() { # the open dialog: a window of real size; the completer's list i
 dialog_open() { [ -n "$(file_dialog)" ]; }
 dialog_closed() { ! dialog_open; }
 exists() { [ -s "$1" ]; }
+container_saved() { exists "$container"; }
 
-# Opens the dialog with the button at LEFT (pressing again while the command before it is still
-# busy), then types the full path into the dialog's file-name field, which has the focus.
-choose_file() { # choose_file LEFT PATH
-    local deadline=$((SECONDS + 120))
-    until dialog_open; do
-        [ "$SECONDS" -lt "$deadline" ] || fail "no file dialog after pressing the button at $1"
-        click_button "$1"
-        local until_next=$((SECONDS + 3))
-        while [ "$SECONDS" -lt "$until_next" ] && ! dialog_open; do sleep 0.2; done
+# Presses the buttons at LEFT... in turn until CONDITION holds: press_until SECONDS WHAT CONDITION
+# LEFT... A click can go astray on a busy machine, and pressing again is harmless: a command
+# hides its button before it runs, so a repeated click lands on the bare canvas.
+press_until() {
+    local seconds="$1" what="$2" condition="$3"
+    shift 3
+    local deadline=$((SECONDS + seconds)) left
+    until $condition; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "waited ${seconds}s for $what"
+        kill -0 "$app_pid" 2>/dev/null || fail "the program ended while waiting for $what"
+        for left in "$@"; do click_button "$left"; done
+        local next=$((SECONDS + 3))
+        while [ "$SECONDS" -lt "$next" ] && ! $condition; do sleep 0.2; done
     done
+}
+
+# Types the full path into the open file dialog's file-name field, which has the focus.
+choose_file() { # choose_file PATH
     local dialog
     dialog="$(file_dialog)"
     wait_for 10 "the file dialog to take the keyboard" has_focus "$dialog"
     xdotool key ctrl+a
-    xdotool type --delay 20 "$2"
+    xdotool type --delay 20 "$1"
     xdotool key Return
     wait_for 30 "the file dialog to close" dialog_closed
 }
@@ -211,8 +220,8 @@ choose_file() { # choose_file LEFT PATH
 # The exported text must be the original except for blanks added at line ends.
 without_added_blanks() { LC_ALL=C sed 's/ *\r$/\r/' "$1"; }
 
-window_width_is() {
-    [ "$(xdotool getwindowgeometry "$main" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')" = "$1" ]
+view_widened() {
+    [ "$(xdotool getwindowgeometry "$main" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')" = "$view_width" ]
 }
 
 dark_pixels() { # dark_pixels IMAGE: dark pixels in the main window's canvas, left of the scroll bar
@@ -231,9 +240,9 @@ start_app
 enter_code 1.5 0.1
 wait_for 30 "the main window" has_main_window
 main="$(main_window)"
-choose_file 303 "$original"    # "Textdatei laden"
-click_button 431               # "Speichern"
-wait_for 120 "velumo1.txt beside the program" exists "$container"
+press_until 60 "the file dialog" dialog_open 303 # "Textdatei laden"
+choose_file "$original"
+press_until 120 "velumo1.txt beside the program" container_saved 431 # "Speichern"
 stop_app
 
 header="$(head -n1 "$container")"
@@ -253,8 +262,8 @@ echo "e2e: saved; $(wc -c <"$container") bytes in velumo1.txt, none of the text 
 start_app
 enter_code 1.5 0.1
 main="$(main_window)"
-click_button 175               # "Editieren"
-choose_file 559 "$work/texts/export.txt" # "Klartext speichern"
+press_until 120 "the file dialog" dialog_open 175 559 # "Editieren", "Klartext speichern"
+choose_file "$work/texts/export.txt"
 wait_for 30 "the exported text" exists "$work/texts/export.txt"
 stop_app
 cmp -s <(without_added_blanks "$work/texts/export.txt") "$original" || {
@@ -268,8 +277,8 @@ echo "e2e: edited and exported; the text came back with only trailing blanks add
 start_app
 enter_code 0.1 1.5
 main="$(main_window)"
-click_button 175               # "Editieren"
-choose_file 559 "$work/texts/export-other-rhythm.txt"
+press_until 120 "the file dialog" dialog_open 175 559 # "Editieren", "Klartext speichern"
+choose_file "$work/texts/export-other-rhythm.txt"
 wait_for 30 "the exported text" exists "$work/texts/export-other-rhythm.txt"
 sleep 1
 [ -z "$(other_windows)" ] || fail "a window besides the main window appeared (an error box?)"
@@ -285,8 +294,7 @@ enter_code 1.5 0.1
 main="$(main_window)"
 view_width=$(((longest + 1) * 7 + 30))
 before=$(import -window root "$work/before.png" && dark_pixels "$work/before.png")
-click_button 47                # "Ansehen"
-wait_for 120 "the view to widen the window to the text" window_width_is "$view_width"
+press_until 120 "the view to widen the window to the text" view_widened 47 # "Ansehen"
 # The view draws with short pauses; it is done when the count of dark pixels stops changing.
 previous=-1
 deadline=$((SECONDS + 120))
