@@ -1,0 +1,37 @@
+// The file-open dialog that loading and exporting share, behind an interface tests can answer.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace velumo::ui {
+
+// A file-open dialog that keeps its settings and the last chosen name between runs.
+class OpenDialog {
+public:
+    virtual ~OpenDialog() = default;
+
+    // Pairs of description and pattern, "Text (*.txt)|*.TXT|All |*"; the first is preselected.
+    QString filter;
+    // Added, without its dot, to a name chosen without an extension; empty for none.
+    QString defaultExt;
+    // The name chosen in the last run; the next run starts with it.
+    QString fileName;
+
+    // Runs the dialog modally over parent; true with fileName set when a file was chosen.
+    virtual bool execute(QWidget* parent) = 0;
+};
+
+// The filter in Qt's form: one "description (pattern)" entry per pair.
+QStringList qtNameFilters(const QString& filter);
+
+// The platform's dialog: open title and button, accepts names of files that do not exist yet,
+// never asks before a file is replaced.
+class QtOpenDialog final : public OpenDialog {
+public:
+    bool execute(QWidget* parent) override;
+};
+
+}  // namespace velumo::ui

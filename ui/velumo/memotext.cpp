@@ -1,0 +1,112 @@
+#include "memotext.h"
+
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include "core/secret.h"
+#include "ui/platform/cp1252text.h"
+
+namespace velumo::ui {
+namespace {
+
+// The blocks that are lines: all but an empty last one, which only follows a final break.
+template <typename Visit>
+void forEachLine(const QTextDocument& document, Visit visit) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (!block.next().isValid() && block.length() <= 1) break;
+        visit(block);
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> memoLines(const QPlainTextEdit& memo) {
+    std::vector<std::string> lines;
+    try {
+        forEachLine(*memo.document(), [&](const QTextBlock& block) {
+            QString text = block.text();
+            lines.emplace_back();
+            try {
+                appendCp1252(text, lines.back());
+            } catch (...) {
+                wipe(text);
+                throw;
+            }
+            wipe(text);
+        });
+    } catch (...) {
+        wipe(lines);
+        throw;
+    }
+    return lines;
+}
+
+std::string memoText(const QPlainTextEdit& memo) {
+    std::string bytes;
+    try {
+        bool first = true;
+        for (QTextBlock block = memo.document()->begin(); block.isValid(); block = block.next()) {
+            if (!first) bytes += "\r\n";
+            first = false;
+            QString text = block.text();
+            try {
+                appendCp1252(text, bytes);
+            } catch (...) {
+                wipe(text);
+                throw;
+            }
+            wipe(text);
+        }
+    } catch (...) {
+        wipe(bytes);
+        throw;
+    }
+    return bytes;
+}
+
+void checkMemoText(const QPlainTextEdit& memo) {
+    for (QTextBlock block = memo.document()->begin(); block.isValid(); block = block.next()) {
+        QString text = block.text();
+        try {
+            checkCp1252(text);
+        } catch (...) {
+            wipe(text);
+            throw;
+        }
+        wipe(text);
+    }
+}
+
+void setMemoLines(QPlainTextEdit& memo, const std::vector<std::string>& lines,
+                  bool breakAfterLast) {
+    size_t length = 0;
+    for (const auto& line : lines) length += line.size() + 1;
+    std::string joined;
+    joined.reserve(length);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        joined += lines[i];
+        if (i + 1 < lines.size() || breakAfterLast) joined += '\n';
+    }
+    QString text = cp1252ToQString(joined);
+    wipe(joined);
+    memo.setPlainText(text);
+    wipe(text);
+}
+
+void overwriteMemoLines(QPlainTextEdit& memo, const QString& text) {
+    QTextDocument& document = *memo.document();
+    // The undo history keeps removed text; nothing of the memo may be recalled after a save.
+    document.setUndoRedoEnabled(false);
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    forEachLine(document, [&](const QTextBlock& block) {
+        cursor.setPosition(block.position());
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        cursor.insertText(text);
+    });
+    cursor.endEditBlock();
+}
+
+}  // namespace velumo::ui

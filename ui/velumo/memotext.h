@@ -1,0 +1,29 @@
+// The text of a memo as the commands see it: Windows-1252 lines, and their secure removal.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class QPlainTextEdit;
+class QString;
+
+namespace velumo::ui {
+
+// The memo's lines as Windows-1252 bytes: its text cut at its line breaks, where a break at
+// the very end starts no further line. Throws Error for a character the code page lacks.
+std::vector<std::string> memoLines(const QPlainTextEdit& memo);
+
+// The memo's whole text as Windows-1252 bytes, lines separated by CR LF.
+std::string memoText(const QPlainTextEdit& memo);
+
+// Throws Error when the memo holds a character that Windows-1252 lacks.
+void checkMemoText(const QPlainTextEdit& memo);
+
+// Replaces the memo's text by lines of Windows-1252 bytes, with a break after the last one
+// when breakAfterLast is set.
+void setMemoLines(QPlainTextEdit& memo, const std::vector<std::string>& lines, bool breakAfterLast);
+
+// Overwrites every line with the given text, in order, and drops the memo's undo history.
+void overwriteMemoLines(QPlainTextEdit& memo, const QString& text);
+
+}  // namespace velumo::ui

@@ -1,0 +1,55 @@
+// Geometry and timing of a drawing pass of the scattered view, free of any window.
+#pragma once
+
+#include <QPoint>
+#include <cstdint>
+
+namespace velumo::ui {
+
+// Width and height of a character cell in pixels.
+inline constexpr int kCellWidth = 7;
+inline constexpr int kCellHeight = 14;
+
+// Row and column of the text block that a 1-based block position lies in.
+struct BlockCell {
+    int64_t row;
+    int64_t column;
+};
+
+// The cell of a 1-based block position; division truncates toward zero, so the table's
+// closing entry 0 lies in row 0, column -1.
+BlockCell cellOfPosition(int32_t position, int32_t lineWidth);
+
+// The top-left corner of the cell of a column in a screen row, in client coordinates.
+QPoint cellOrigin(int column, int screenRow);
+
+// The window width that a pass sets for a line width (as large as a window may be at most).
+int windowWidthFor(int32_t lineWidth);
+
+// The scroll bar's left edge in a window of the given width.
+int scrollBarLeftFor(int windowWidth);
+
+// The scroll bar's page step for a client height, in rows; never below 1.
+int pageStepFor(int clientHeight);
+
+// How many rows below the top row a pass also draws: rows TopRow to TopRow + this.
+int extraRowsFor(int clientHeight);
+
+// The pauses of a slow pass at the top of the text: due at characters 0, 50, 90, 130, ...
+// (each pause enlarges the step by 40, and the next one falls on a multiple of the new step).
+class PauseSchedule {
+public:
+    // True when a pause is due before character i; asked once per character, in order.
+    bool due(int64_t i) {
+        if (i % step_ != 0) return false;
+        step_ += 40;
+        return true;
+    }
+    // The step the next pause is measured against.
+    int64_t step() const { return step_; }
+
+private:
+    int64_t step_ = 10;
+};
+
+}  // namespace velumo::ui

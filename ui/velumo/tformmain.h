@@ -1,0 +1,158 @@
+// TFormMain: the main window, its commands and the scattered view of the container's text.
+#pragma once
+
+#include <QColor>
+#include <QStringList>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/password.h"
+#include "core/secret.h"
+#include "core/shuffle.h"
+#include "ui/platform/opendialog.h"
+#include "ui/platform/progressbarsink.h"
+#include "ui/platform/retainedcanvas.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QScrollBar;
+class QTimer;
+
+namespace velumo::ui {
+
+// What the main window takes from its surroundings; tests replace any part, the rest keeps
+// the program's own behaviour.
+struct TFormMainOptions {
+    // The program file's full path; the container's name and place follow from it.
+    std::function<QString()> programPath;
+    // Shows the entry window, which wipes the store and puts every character entered into it.
+    std::function<void(TPassword&)> askAccessCode;
+    // The file dialog that loading and exporting share.
+    std::shared_ptr<OpenDialog> openDialog;
+    // Shows the message of an error that escaped a handler (the box adds its full stop).
+    std::function<void(const QString&)> showError;
+    // Pauses the user-interface thread for the given number of milliseconds.
+    std::function<void(int)> sleep;
+    // Runs just before each processing of pending messages (tests close the window there).
+    std::function<void()> beforeProcessing;
+};
+
+// The main window: asks once for the access code, then saves, edits, loads, exports and views
+// the container beside the program.
+class TFormMain : public QWidget {
+    Q_OBJECT
+
+public:
+    // Creates the window with its controls and runs FormCreate; Timer1 starts running.
+    explicit TFormMain(TFormMainOptions options = {}, QWidget* parent = nullptr);
+    ~TFormMain() override;
+
+    // First tick of Timer1: stops it for good and asks for the access code.
+    void Timer1Timer();
+    // Save: encrypts the lines of Memo2 into the container beside the program.
+    void extverschlsseltspeichern1Click();
+    // Edit: decrypts the container of the current directory into Memo2.
+    void MenuCodierteDateieditierenClick();
+    // Load: puts a plain text file into Memo2.
+    void MenuUnverschlsselteTextdateiladenClick();
+    // Export: writes the text of Memo2 to a plain text file.
+    void Button4Click();
+    // View: draws the container's text scattered onto the canvas.
+    void Ansehen1Click();
+    // Redraws the view at the scroll bar's new position, slowly while at the top.
+    void ScrollBar1Change();
+    // Redraws the view at full speed after a change of the window's size.
+    void FormResize();
+
+    // The window's drawing surface, as last drawn.
+    RetainedCanvas& canvas() { return canvas_; }
+    // The line width from the last container header read; 0 before any.
+    int32_t lineWidth() const { return LineWidth; }
+    // The last decoded block, in scrambled order.
+    const std::string& scrambled() const { return *Scrambled; }
+    // The last position table.
+    const TDynamicArray& positions() const { return *Positions; }
+    // The access-code store; null once the window has closed and its handlers have returned.
+    const TPassword* password() const { return Password.get(); }
+    // True from the first step of closing on.
+    bool closing() const { return Closing; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    template <typename T>
+    using Shared = std::shared_ptr<T>;
+
+    // A new empty secret whose memory is wiped when its last user lets it go.
+    template <typename T>
+    static Shared<T> newSecret() {
+        return Shared<T>(new T(), [](T* secret) {
+            wipe(*secret);
+            delete secret;
+        });
+    }
+
+    void createControls();
+    void FormCreate();
+    void AskAccessCode();
+    void FormClose();
+    void secureDisplay();
+    void DrawScattered(int32_t topRow, Shared<const std::string> text,
+                       Shared<const TDynamicArray> positions, bool slow);
+
+    // Runs a handler unless the window is closing: see runGuarded.
+    void guarded(const std::function<void()>& handler);
+    // Runs a handler as the platform's top level does: an escaping error goes to the error
+    // box, and what closing frees is released once no handler runs any more, so a handler
+    // that processed messages never finds its objects gone.
+    void runGuarded(const std::function<void()>& handler);
+    // Processes pending messages; false when the window began closing meanwhile.
+    bool processMessages();
+    // Colours the whole client area, with a black line along its top and left edges.
+    void canvasFill(QColor colour);
+    // Shows lines in Memo1 on the given background.
+    void showMessage(QColor background, const QStringList& lines);
+    std::string containerFileName() const;
+    std::string containerSavePath() const;
+
+    TFormMainOptions options_;
+    RetainedCanvas canvas_;
+    QColor brushColour_;
+    int handlerDepth_ = 0;
+    bool releasePending_ = false;
+
+    // Controls, in the order of their declaration.
+    QPlainTextEdit* Memo1 = nullptr;
+    QScrollBar* ScrollBar1 = nullptr;
+    QPlainTextEdit* Memo2 = nullptr;
+    QPushButton* ButtonSave = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* Button3 = nullptr;
+    std::shared_ptr<OpenDialog> OpenDialog1;
+    QProgressBar* ProgressBar1 = nullptr;
+    QPushButton* Button4 = nullptr;
+    QTimer* Timer1 = nullptr;
+    QLabel* Label1 = nullptr;
+    std::unique_ptr<ProgressBarSink> progress_;
+
+    // A running pass keeps its own reference to the block and the table it draws, so a new
+    // table or block meanwhile neither changes nor frees what it reads.
+    Shared<TDynamicArray> Positions;
+    Shared<std::string> Scrambled;
+    bool Closing = false;
+    std::unique_ptr<TPassword> Password;
+    int32_t LineWidth = 0;
+};
+
+}  // namespace velumo::ui
