@@ -9,8 +9,8 @@ QString errorBoxText(const QString& message) {
     return message;
 }
 
-void showErrorBox(QWidget* parent, const QString& message) {
-    QMessageBox::critical(parent, QString::fromUtf8(kApplicationTitle), errorBoxText(message));
+void showErrorBox(QWidget* parent, const QString& text) {
+    QMessageBox::critical(parent, QString::fromUtf8(kApplicationTitle), text);
 }
 
 }  // namespace velumo::ui

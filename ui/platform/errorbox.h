@@ -14,7 +14,7 @@ inline constexpr char kApplicationTitle[] = "Norlix Textverschlüsselung";
 // above that of the full stop itself (so a text ending in ")" or "." gets none).
 QString errorBoxText(const QString& message);
 
-// Shows message in the standard error box (error icon, one OK button) over parent.
-void showErrorBox(QWidget* parent, const QString& message);
+// Shows text as it stands in the standard error box (error icon, one OK button) over parent.
+void showErrorBox(QWidget* parent, const QString& text);
 
 }  // namespace velumo::ui

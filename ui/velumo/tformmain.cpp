@@ -191,7 +191,7 @@ void TFormMain::runGuarded(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const std::exception& error) {
-        options_.showError(QString::fromUtf8(error.what()));
+        options_.showError(errorBoxText(QString::fromUtf8(error.what())));
     }
     --handlerDepth_;
     if (handlerDepth_ == 0 && releasePending_) {

@@ -35,7 +35,7 @@ struct TFormMainOptions {
     std::function<void(TPassword&)> askAccessCode;
     // The file dialog that loading and exporting share.
     std::shared_ptr<OpenDialog> openDialog;
-    // Shows the message of an error that escaped a handler (the box adds its full stop).
+    // Shows the error box with the text of an error that escaped a handler.
     std::function<void(const QString&)> showError;
     // Pauses the user-interface thread for the given number of milliseconds.
     std::function<void(int)> sleep;
@@ -122,6 +122,8 @@ private:
     void canvasFill(QColor colour);
     // Shows lines in Memo1 on the given background.
     void showMessage(QColor background, const QStringList& lines);
+    // Reads and decodes a container into new Scrambled and Positions, setting LineWidth.
+    void openContainer(const std::string& fileName);
     std::string containerFileName() const;
     std::string containerSavePath() const;
 

@@ -44,13 +44,16 @@ void TFormMain::extverschlsseltspeichern1Click() {
         std::vector<std::string> lines = memoLines(*Memo2);
         WipeOnExit wipeLines(lines);
         auto table = newSecret<TDynamicArray>();
-        // The window's table is the new one from the shuffle on, even when a later step fails.
-        struct Adopt {
-            Shared<TDynamicArray>& field;
-            Shared<TDynamicArray>& table;
-            ~Adopt() { field = table; }
-        } adopt{Positions, table};
-        SaveLinesToContainer(lines, *Password, savePath, *table, progress_.get());
+        {
+            // The window's table is the new one from the shuffle on, even when a later step
+            // fails.
+            struct Adopt {
+                Shared<TDynamicArray>& field;
+                Shared<TDynamicArray>& table;
+                ~Adopt() { field = table; }
+            } adopt{Positions, table};
+            SaveLinesToContainer(lines, *Password, savePath, *table, progress_.get());
+        }
 
         Memo2->hide();
         const bool closed = !processMessages();
@@ -83,22 +86,8 @@ void TFormMain::MenuCodierteDateieditierenClick() {
         setCursor(Qt::WaitCursor);
         if (!processMessages()) return;
 
-        auto scrambled = newSecret<std::string>();
-        auto table = newSecret<TDynamicArray>();
-        {
-            // What a step set stays set when a later one fails, as the window's fields would.
-            struct Adopt {
-                TFormMain& form;
-                Shared<std::string>& scrambled;
-                Shared<TDynamicArray>& table;
-                ~Adopt() {
-                    form.Scrambled = scrambled;
-                    form.Positions = table;
-                }
-            } adopt{*this, scrambled, table};
-            OpenContainer(fileName, *Password, LineWidth, *scrambled, *table, progress_.get());
-        }
-        std::vector<std::string> lines = RebuildLines(*scrambled, *table, LineWidth);
+        openContainer(fileName);
+        std::vector<std::string> lines = RebuildLines(*Scrambled, *Positions, LineWidth);
         WipeOnExit wipeLines(lines);
         setMemoLines(*Memo2, lines, true);
 
@@ -108,6 +97,22 @@ void TFormMain::MenuCodierteDateieditierenClick() {
         Button4->show();
         ButtonSave->show();
     });
+}
+
+void TFormMain::openContainer(const std::string& fileName) {
+    auto scrambled = newSecret<std::string>();
+    auto table = newSecret<TDynamicArray>();
+    // What a step set stays set when a later one fails, as the window's fields would.
+    struct Adopt {
+        TFormMain& form;
+        Shared<std::string>& scrambled;
+        Shared<TDynamicArray>& table;
+        ~Adopt() {
+            form.Scrambled = scrambled;
+            form.Positions = table;
+        }
+    } adopt{*this, scrambled, table};
+    OpenContainer(fileName, *Password, LineWidth, *scrambled, *table, progress_.get());
 }
 
 void TFormMain::MenuUnverschlsselteTextdateiladenClick() {

@@ -43,21 +43,7 @@ void TFormMain::secureDisplay() {
         if (!processMessages()) return;
         if (Password->Count() > 1) {
             try {
-                auto scrambled = newSecret<std::string>();
-                auto table = newSecret<TDynamicArray>();
-                {
-                    struct Adopt {
-                        TFormMain& form;
-                        Shared<std::string>& scrambled;
-                        Shared<TDynamicArray>& table;
-                        ~Adopt() {
-                            form.Scrambled = scrambled;
-                            form.Positions = table;
-                        }
-                    } adopt{*this, scrambled, table};
-                    OpenContainer(fileName, *Password, LineWidth, *scrambled, *table,
-                                  progress_.get());
-                }
+                openContainer(fileName);
                 if (LineWidth == 0) throw Error("Zeilenbreite 0");
                 const int64_t maximum = static_cast<int64_t>(Scrambled->size()) / LineWidth;
                 if (maximum < 0) throw Error("Zeilenbreite negativ");
@@ -90,9 +76,11 @@ void TFormMain::DrawScattered(int32_t topRow, Shared<const std::string> text,
     // The pass keeps the width it started with, so nothing run meanwhile can make it divide
     // by a width of 0.
     const int32_t lineWidth = LineWidth;
-    if (lineWidth < 1) return;
+    if (lineWidth < 1 || Closing) return;
     const int width = windowWidthFor(lineWidth);
     resize(width, height());
+    // A new width runs the resize handler at once, and the window may close in its pass.
+    if (Closing) return;
     ScrollBar1->move(scrollBarLeftFor(width), ScrollBar1->y());
     ScrollBar1->setPageStep(pageStepFor(height()));
     if (!processMessages()) return;

@@ -1,0 +1,52 @@
+// The platform layer's pure parts: the error box's full stop, dialog filters, Windows-1252 text.
+#include <gtest/gtest.h>
+
+#include "core/error.h"
+#include "ui/platform/cp1252text.h"
+#include "ui/platform/errorbox.h"
+#include "ui/platform/opendialog.h"
+
+namespace velumo::ui {
+namespace {
+
+TEST(ErrorBox, AddsAFullStopAfterCharactersAboveIt) {
+    const struct {
+        const char* message;
+        const char* shown;
+    } cases[] = {
+        {"Datei a kann nicht geöffnet werden", "Datei a kann nicht geöffnet werden."},
+        {"Maximum (0)", "Maximum (0)"},
+        {"Schluss.", "Schluss."},
+        {"Liste, ", "Liste, "},
+        {"a/", "a/."},
+        {"Grüß", "Grüß."},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(errorBoxText(QString::fromUtf8(c.message)), QString::fromUtf8(c.shown));
+    }
+}
+
+TEST(OpenDialogFilter, BecomesQtNameFilters) {
+    EXPECT_EQ(
+        qtNameFilters(QStringLiteral("Textdateien (*.txt)|*.TXT|Alle Dateien |*")),
+        (QStringList{QStringLiteral("Textdateien (*.txt)"), QStringLiteral("Alle Dateien (*)")}));
+}
+
+TEST(Cp1252Text, RoundTripsEveryByteAndRefusesOtherCharacters) {
+    std::string all;
+    for (int b = 1; b < 256; ++b) all.push_back(static_cast<char>(b));
+    std::string back;
+    appendCp1252(cp1252ToQString(all), back);
+    EXPECT_EQ(back, all);
+    EXPECT_EQ(cp1252ToQString("\x80\xE4"), QStringLiteral("€ä"));
+
+    for (const char* text : {"中", "😀", "\u2028"}) {
+        std::string out;
+        EXPECT_THROW(appendCp1252(QString::fromUtf8(text), out), Error) << text;
+        EXPECT_THROW(checkCp1252(QString::fromUtf8(text)), Error) << text;
+    }
+}
+
+}  // namespace
+}  // namespace velumo::ui

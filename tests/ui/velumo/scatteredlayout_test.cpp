@@ -1,0 +1,76 @@
+// Cell geometry, page step and pauses of the scattered view, without a window.
+#include "ui/velumo/scatteredlayout.h"
+
+#include <gtest/gtest.h>
+
+#include <QWidget>
+#include <vector>
+
+namespace velumo::ui {
+namespace {
+
+struct PlaceCase {
+    int32_t position;
+    int32_t lineWidth;
+    QPoint origin;  // at top row 0
+};
+
+TEST(ScatteredLayout, PositionsLieInTheirCells) {
+    const PlaceCase cases[] = {
+        {1, 81, {2, 2}},         {82, 81, {2, 16}}, {81, 81, {7 * 80 + 2, 2}},
+        {0, 81, {-5, 2}},  // the closing entry of a table, whose character is never drawn
+        {7, 3, {2, 2 + 2 * 14}},
+    };
+    for (const PlaceCase& c : cases) {
+        const BlockCell cell = cellOfPosition(c.position, c.lineWidth);
+        EXPECT_EQ(cellOrigin(static_cast<int>(cell.column), static_cast<int>(cell.row)), c.origin)
+            << c.position << " in width " << c.lineWidth;
+    }
+}
+
+TEST(ScatteredLayout, WindowAndScrollBarFollowTheLineWidth) {
+    const struct {
+        int32_t lineWidth;
+        int width;
+        int scrollBarLeft;
+    } cases[] = {{120, 870, 846}, {81, 597, 573}, {1, 37, 13}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(windowWidthFor(c.lineWidth), c.width);
+        EXPECT_EQ(scrollBarLeftFor(windowWidthFor(c.lineWidth)), c.scrollBarLeft);
+    }
+    EXPECT_EQ(windowWidthFor(INT32_MAX), QWIDGETSIZE_MAX);
+}
+
+TEST(ScatteredLayout, PageStepAndRowsFollowTheClientHeight) {
+    const struct {
+        int height;
+        int pageStep;
+        int extraRows;
+    } cases[] = {{700, 46, 50}, {82, 2, 5}, {68, 1, 4}, {67, 1, 4}, {20, 1, 1}, {0, 1, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(pageStepFor(c.height), c.pageStep) << c.height;
+        EXPECT_EQ(extraRowsFor(c.height), c.extraRows) << c.height;
+    }
+}
+
+TEST(ScatteredLayout, PausesFallAtZeroThenEveryFortyFromFifty) {
+    const struct {
+        int64_t length;
+        std::vector<int64_t> pauses;
+    } cases[] = {{1, {0}},
+                 {50, {0}},
+                 {51, {0, 50}},
+                 {200, {0, 50, 90, 130, 170}},
+                 {260, {0, 50, 90, 130, 170, 210, 250}}};
+    for (const auto& c : cases) {
+        PauseSchedule schedule;
+        std::vector<int64_t> pauses;
+        for (int64_t i = 0; i < c.length; ++i) {
+            if (schedule.due(i)) pauses.push_back(i);
+        }
+        EXPECT_EQ(pauses, c.pauses) << c.length;
+    }
+}
+
+}  // namespace
+}  // namespace velumo::ui

@@ -1,0 +1,577 @@
+// The main window driven as a user would: states, commands, view, errors and closing.
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QTest>
+#include <functional>
+
+#include "ui/velumo/helptext.h"
+#include "ui/velumo/scatteredlayout.h"
+#include "ui/velumo/windowfixture.h"
+
+namespace velumo::ui::testing {
+namespace {
+
+// Cases differ in what they do to a window and what they then expect of it.
+using Step = std::function<void(WindowTest&)>;
+
+// The memo's text with the blanks at line ends dropped: decoding may leave filler blanks.
+QString withoutTrailingBlanks(QString text) {
+    static const QRegularExpression blanks(QStringLiteral(" +(\n|$)"));
+    return text.replace(blanks, QStringLiteral("\\1"));
+}
+
+// True when some pixel of rect is dark, as a drawn character's are.
+bool inkIn(const QImage& image, QRect rect) {
+    rect &= image.rect();
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            if (qGray(image.pixel(x, y)) < 160) return true;
+        }
+    }
+    return false;
+}
+
+QRect cellRect(int column, int screenRow) {
+    return {cellOrigin(column, screenRow), QSize(kCellWidth, kCellHeight)};
+}
+
+// What a state shows: which controls are visible ("+"), in the order Label1, Memo2, Memo1,
+// ButtonSave, Button1, Button2, Button3, Button4, ScrollBar1, ProgressBar1; the canvas colour
+// inside its black edge lines; the cursor; whether the code is wiped and a container decoded.
+struct Look {
+    std::string shown;
+    QRgb canvas;
+    bool waitCursor;
+    bool codeWiped;
+    bool decoded;
+};
+
+Look lookOf(WindowTest& t) {
+    Look look;
+    for (const char* name : {"Label1", "Memo2", "Memo1", "ButtonSave", "Button1", "Button2",
+                             "Button3", "Button4", "ScrollBar1", "ProgressBar1"}) {
+        look.shown += t.control(name)->isHidden() ? '-' : '+';
+    }
+    look.canvas = t.form->canvas().image().pixel(1, 1) & 0xFFFFFF;
+    look.waitCursor =
+        t.form->testAttribute(Qt::WA_SetCursor) && t.form->cursor().shape() == Qt::WaitCursor;
+    look.codeWiped = t.form->password()->Count() == 0;
+    look.decoded = t.form->lineWidth() > 0;
+    return look;
+}
+
+struct StateCase {
+    const char* state;
+    Step reach;
+    int lookAtProcessing;  // look at the n-th processing of messages (0-based), or -1 at the end
+    std::string shown;
+    QRgb canvas;
+    bool waitCursor;
+    bool codeWiped;
+    bool decoded;
+    const char* memo2;  // expected text, trailing blanks dropped; null for the help text
+};
+
+const QRgb kWhite = 0xFFFFFF, kSaving = 0xFAFFFA, kEditing = 0xFF4040, kViewing = 0xFAFAFF;
+const std::vector<std::string> kLines = {"Hallo Welt", "zweite Zeile"};
+
+const StateCase kStates[] = {
+    {"Start", [](WindowTest& t) { t.makeForm(); }, -1, "++--------", kWhite, false, true, false,
+     nullptr},
+    {"Ready", [](WindowTest& t) { t.readyForm(); }, -1, "-+--+++---", kWhite, false, false, false,
+     nullptr},
+    {"ReadyWithoutContainer",
+     [](WindowTest& t) {
+         t.readyForm();
+         t.click("Button2");
+     },
+     -1, "-+--+++---", kWhite, false, false, false, nullptr},
+    {"TextLoaded", [](WindowTest& t) { t.loadedForm("Hallo\r\n"); }, -1, "-+-+---+--", kWhite,
+     false, false, false, "Hallo\n"},
+    {"Saving",
+     [](WindowTest& t) {
+         t.loadedForm("Hallo\r\n");
+         t.click("ButtonSave");
+     },
+     0, "-+--------", kSaving, true, false, false, "Hallo\n"},
+    {"Saved",
+     [](WindowTest& t) {
+         t.loadedForm("Hallo\r\n");
+         t.click("ButtonSave");
+     },
+     -1, "--+-------", kSaving, false, true, false, ""},
+    {"EditRefused",
+     [](WindowTest& t) {
+         t.writeContainer(kLines);
+         t.readyForm("x");
+         t.click("Button2");
+     },
+     -1, "-+--------", kEditing, false, false, false, ""},
+    {"DecodingForEdit",
+     [](WindowTest& t) {
+         t.writeContainer(kLines);
+         t.readyForm();
+         t.click("Button2");
+     },
+     1, "-+--------", kEditing, true, false, false, ""},
+    {"Editing",
+     [](WindowTest& t) {
+         t.writeContainer(kLines);
+         t.readyForm();
+         t.click("Button2");
+     },
+     -1, "-+-+---+--", kEditing, false, false, true, "Hallo Welt\nzweite Zeile\n"},
+    {"Viewing",
+     [](WindowTest& t) {
+         t.writeContainer(kLines);
+         t.readyForm();
+         t.click("Button1");
+     },
+     1, "----------", kViewing, true, false, false, ""},
+    {"Viewed",
+     [](WindowTest& t) {
+         t.writeContainer(kLines);
+         t.readyForm();
+         t.click("Button1");
+     },
+     -1, "--------+-", kViewing, false, true, true, ""},
+    {"ViewedWithoutContainer",
+     [](WindowTest& t) {
+         t.readyForm();
+         t.click("Button1");
+     },
+     -1, "--+-------", kWhite, false, true, false, ""},
+    {"ViewedWithOneCharacterCode",
+     [](WindowTest& t) {
+         t.writeContainer(kLines);
+         t.readyForm("x");
+         t.click("Button1");
+     },
+     -1, "----------", kViewing, false, true, false, ""},
+};
+
+class StateTest : public WindowTest, public ::testing::WithParamInterface<StateCase> {};
+
+TEST_P(StateTest, ShowsItsControlsCanvasAndCursor) {
+    const StateCase& c = GetParam();
+    std::optional<Look> look;
+    QString memo2;
+    int processed = 0;
+    beforeProcessing = [&] {
+        if (processed++ == c.lookAtProcessing) {
+            look = lookOf(*this);
+            memo2 = memo("Memo2")->toPlainText();
+        }
+    };
+    c.reach(*this);
+    if (c.lookAtProcessing < 0) {
+        look = lookOf(*this);
+        memo2 = memo("Memo2")->toPlainText();
+    }
+    ASSERT_TRUE(look) << "the command processed messages only " << processed << " times";
+    EXPECT_EQ(look->shown, c.shown);
+    EXPECT_EQ(look->canvas, c.canvas) << std::hex << look->canvas;
+    EXPECT_EQ(look->waitCursor, c.waitCursor);
+    EXPECT_EQ(look->codeWiped, c.codeWiped);
+    EXPECT_EQ(look->decoded, c.decoded);
+    if (c.memo2) {
+        EXPECT_EQ(withoutTrailingBlanks(memo2), QString::fromUtf8(c.memo2));
+    } else {
+        EXPECT_EQ(memo2, helpTextLines().join(u'\n'));
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(States, StateTest, ::testing::ValuesIn(kStates),
+                         [](const auto& info) { return std::string(info.param.state); });
+
+TEST_F(WindowTest, AsksForTheCodeOnceAfter333MillisecondsAndBecomesReady) {
+    QElapsedTimer clock;
+    clock.start();
+    makeForm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return codeRequests > 0; }, 3000));
+    EXPECT_GE(clock.elapsed(), 320);
+    QTest::qWait(400);
+    EXPECT_EQ(codeRequests, 1);
+    EXPECT_EQ(lookOf(*this).shown, "-+--+++---");
+    EXPECT_EQ(form->password()->Count(), 7);
+    // The white fill draws the black top and left edge of its rectangle.
+    const QImage& canvas = form->canvas().image();
+    EXPECT_EQ(canvas.pixel(0, 5) & 0xFFFFFF, 0u);
+    EXPECT_EQ(canvas.pixel(5, 0) & 0xFFFFFF, 0u);
+    EXPECT_EQ(canvas.pixel(canvas.width() - 1, canvas.height() - 1) & 0xFFFFFF, kWhite);
+}
+
+TEST_F(WindowTest, HelpTextHas74LinesWithTheirBlanks) {
+    const QStringList lines = helpTextLines();
+    ASSERT_EQ(lines.size(), 74);
+    EXPECT_EQ(lines[1], QString(26, u' ') + u"* * *    Kurzanleitung    * * *"_qs);
+    for (int line : {15, 22, 35, 37}) {
+        EXPECT_TRUE(lines[line - 1].endsWith(u' ') && !lines[line - 1].endsWith(u"  ")) << line;
+    }
+    EXPECT_EQ(lines[68], QString(51, u'='));
+    EXPECT_EQ(lines[73], u"4) \"Klartext speichern\" anklicken"_qs);
+}
+
+TEST_F(WindowTest, SaveWritesBesideTheProgramAndShowsTwoBlueLines) {
+    QDir(dir.path()).mkdir(QStringLiteral("bin"));
+    programPath = dir.filePath(QStringLiteral("bin/velumo1"));
+    loadedForm("Zeile eins\r\nZeile zwei\r\n");
+    click("ButtonSave");
+
+    const QString savePath = dir.filePath(QStringLiteral("bin/velumo1.txt"));
+    const std::string container = readFile(savePath);
+    EXPECT_EQ(container.substr(2, 14), "11; Vielleicht");
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("velumo1.txt"))));
+    EXPECT_EQ(memo("Memo1")->toPlainText(),
+              u" Datei "_qs + savePath +
+                  u" gespeichert.\n Original könnte noch im Speicher sein - zum löschen den "
+                  u"Rechner stromlos machen."_qs);
+    const QPalette palette = memo("Memo1")->palette();
+    EXPECT_EQ(palette.color(QPalette::Base), QColor(0, 0, 255));
+    EXPECT_EQ(palette.color(QPalette::Text), QColor(255, 255, 255));
+    EXPECT_TRUE(memo("Memo2")->toPlainText().isEmpty());
+}
+
+TEST_F(WindowTest, EditInANewWindowGivesBackTheSavedLines) {
+    // Windows-1252 bytes: ü ß ö, the euro sign and ä.
+    const std::string lines[] = {
+        "Gr\xFC\xDF"
+        "e aus K\xF6ln",
+        "", "zwei  Blanks", "\x80 und \xE4"};
+    loadedForm(lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] + "\n" + lines[3]);
+    click("ButtonSave");
+    form.reset();
+
+    readyForm();
+    click("Button2");
+    EXPECT_EQ(withoutTrailingBlanks(memo("Memo2")->toPlainText()),
+              u"Grüße aus Köln\n\nzwei  Blanks\n€ und ä\n"_qs);
+    dialog->answers.push_back(dir.filePath(QStringLiteral("out.txt")));
+    click("Button4");
+    QString exported = QString::fromLatin1(readFile(dir.filePath(QStringLiteral("out.txt"))));
+    exported.replace(QRegularExpression(QStringLiteral(" +\r\n")), QStringLiteral("\r\n"));
+    EXPECT_EQ(exported.toLatin1().toStdString(),
+              lines[0] + "\r\n\r\n" + lines[2] + "\r\n" + lines[3] + "\r\n");
+}
+
+struct TransferCase {
+    const char* name;
+    std::string file;
+    const char* memo2;
+    std::string exported;
+};
+
+const TransferCase kTransfers[] = {
+    {"LoneLf", "a\nb", "a\nb", "a\r\nb"},
+    {"CrLfAtEnd", "a\r\nb\r\n", "a\nb\n", "a\r\nb\r\n"},
+    {"MixedBreaks", "a\rb\n\n", "a\nb\n\n", "a\r\nb\r\n\r\n"},
+    {"NulEndsText", std::string("x\0y", 3), "x", "x"},
+    {"UpperHalf", "\xE4\x80\x9F", "ä€Ÿ", "\xE4\x80\x9F"},
+};
+
+class TransferTest : public WindowTest, public ::testing::WithParamInterface<TransferCase> {};
+
+TEST_P(TransferTest, LoadShowsTheLinesAndExportWritesThemBack) {
+    const TransferCase& c = GetParam();
+    loadedForm(c.file);
+    EXPECT_EQ(memo("Memo2")->toPlainText(), QString::fromUtf8(c.memo2));
+
+    const QString out = writeFile(QStringLiteral("out.txt"), "an older and longer content");
+    dialog->answers.push_back(out);
+    click("Button4");
+    EXPECT_EQ(readFile(out), c.exported);
+    const QString filter = QStringLiteral("Textdateien (*.txt)|*.TXT|Alle Dateien |*");
+    EXPECT_EQ(dialog->filters, (std::vector<QString>{filter, filter}));
+    EXPECT_EQ(dialog->defaultExts, (std::vector<QString>{QString(), QStringLiteral("txt")}));
+    EXPECT_EQ(dialog->startNames[1], dir.filePath(QStringLiteral("plain.txt")));
+    EXPECT_EQ(lookOf(*this).shown, "-+-+---+--");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, TransferTest, ::testing::ValuesIn(kTransfers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowTest, CancelledDialogsChangeNothing) {
+    readyForm();
+    click("Button3");
+    EXPECT_EQ(memo("Memo2")->toPlainText(), helpTextLines().join(u'\n'));
+    EXPECT_EQ(lookOf(*this).shown, "-+--+++---");
+
+    dialog->answers.push_back(writeFile(QStringLiteral("plain.txt"), "Text"));
+    click("Button3");
+    click("Button4");
+    EXPECT_EQ(lookOf(*this).shown, "-+-+---+--");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("plain.txt")});
+}
+
+// A view of a container of lines, with the pass's geometry checked on the way.
+class ViewTest : public WindowTest {
+public:
+    void view(const std::vector<std::string>& lines) {
+        writeContainer(lines);
+        readyForm();
+        click("Button1");
+        ASSERT_TRUE(errors.isEmpty());
+        ASSERT_EQ(lookOf(*this).shown, "--------+-");
+    }
+    QScrollBar* scrollBar() { return control<QScrollBar>("ScrollBar1"); }
+};
+
+TEST_F(ViewTest, DrawsCharactersIntoTheirCellsAndLeavesFillerInvisible) {
+    const std::vector<std::string> lines = {"Ab", "\xE4 c", "", "d"};
+    view(lines);
+    ASSERT_EQ(form->lineWidth(), 4);
+    EXPECT_EQ(form->width(), 4 * 7 + 30);
+    EXPECT_EQ(scrollBar()->x(), form->width() - 24);
+    EXPECT_EQ(scrollBar()->maximum(), 17 / 4);
+    EXPECT_EQ(scrollBar()->pageStep(), pageStepFor(form->height()));
+    const QImage& canvas = form->canvas().image();
+    for (int row = 0; row < 6; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            const std::string line = row < 4 ? lines[row] : "";
+            const bool ink = column < static_cast<int>(line.size()) && line[column] != ' ';
+            EXPECT_EQ(inkIn(canvas, cellRect(column, row)), ink) << row << ", " << column;
+        }
+    }
+}
+
+TEST_F(ViewTest, SlowPassPausesOnlyAtTheTop) {
+    view({std::string(198, 'x')});  // a block of 199 characters, 200 decoded
+    EXPECT_EQ(sleeps, std::vector<int>(5, 8));
+    sleeps.clear();
+    scrollBar()->setValue(1);
+    EXPECT_TRUE(sleeps.empty());
+    scrollBar()->setValue(0);
+    EXPECT_EQ(sleeps.size(), 5u);
+    sleeps.clear();
+    form->resize(form->width(), form->height() - 14);
+    EXPECT_TRUE(sleeps.empty());
+}
+
+TEST_F(ViewTest, ScrollAndResizeRedraw) {
+    view({"a", "b", "c", "d", "e"});
+    ASSERT_EQ(scrollBar()->maximum(), 5);
+    const QImage& canvas = form->canvas().image();
+
+    scrollBar()->setValue(1);  // "b" now heads the window, and nothing follows "e"
+    EXPECT_TRUE(inkIn(canvas, cellRect(0, 0)));
+    EXPECT_TRUE(inkIn(canvas, cellRect(0, 3)));
+    EXPECT_FALSE(inkIn(canvas, cellRect(0, 4)));
+    scrollBar()->setValue(5);
+    EXPECT_FALSE(inkIn(canvas, QRect(1, 1, canvas.width(), canvas.height())));
+
+    scrollBar()->setValue(0);
+    {
+        QPainter painter = form->canvas().begin();
+        painter.fillRect(cellRect(0, 0), Qt::red);
+    }
+    form->resize(form->width(), form->height() + 14);
+    EXPECT_EQ(form->canvas().image().pixel(cellOrigin(0, 0)) & 0xFFFFFF, kViewing);
+    EXPECT_TRUE(inkIn(form->canvas().image(), cellRect(0, 0)));
+    EXPECT_EQ(scrollBar()->height(), form->height());
+    EXPECT_EQ(scrollBar()->pageStep(), pageStepFor(form->height()));
+}
+
+struct MissingCase {
+    const char* name;
+    std::optional<std::string> container;
+    const char* message;
+};
+
+const MissingCase kMissing[] = {
+    {"NoContainer", std::nullopt, " Datei velumo1.txt nicht gefunden."},
+    {"EmptyContainer", "", " Datei velumo1.txt nicht decodierbar."},
+    {"FolderOfThatName", std::nullopt, " Datei velumo1.txt nicht gefunden."},
+};
+
+class MissingTest : public WindowTest, public ::testing::WithParamInterface<MissingCase> {};
+
+TEST_P(MissingTest, ViewReportsOnRed) {
+    const MissingCase& c = GetParam();
+    if (c.container) writeFile(QStringLiteral("velumo1.txt"), *c.container);
+    if (std::string(c.name) == "FolderOfThatName") QDir(dir.path()).mkdir("velumo1.txt");
+    readyForm();
+    click("Button1");
+    EXPECT_EQ(memo("Memo1")->toPlainText(), QString::fromUtf8(c.message));
+    EXPECT_EQ(memo("Memo1")->palette().color(QPalette::Base), QColor(255, 0, 0));
+    EXPECT_EQ(form->password()->Count(), 0);
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, MissingTest, ::testing::ValuesIn(kMissing),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ErrorCase {
+    const char* name;
+    Step run;
+    std::function<QString(WindowTest&)> boxText;
+    std::string shownAfter;
+};
+
+const ErrorCase kErrors[] = {
+    {"LoadOfMissingFile",
+     [](WindowTest& t) {
+         t.readyForm();
+         t.dialog->answers.push_back(t.dir.filePath(QStringLiteral("fehlt.txt")));
+         t.click("Button3");
+     },
+     [](WindowTest& t) {
+         return u"Datei "_qs + t.dir.filePath(QStringLiteral("fehlt.txt")) +
+                u" kann nicht geöffnet werden."_qs;
+     },
+     "-+--+++---"},
+    {"ExportIntoMissingFolder",
+     [](WindowTest& t) {
+         t.loadedForm("Text");
+         t.dialog->answers.push_back(t.dir.filePath(QStringLiteral("fehlt/out.txt")));
+         t.click("Button4");
+     },
+     [](WindowTest& t) {
+         return u"Datei "_qs + t.dir.filePath(QStringLiteral("fehlt/out.txt")) +
+                u" kann nicht erstellt werden."_qs;
+     },
+     "-+-+---+--"},
+    {"SaveWithoutCode",
+     [](WindowTest& t) {
+         t.loadedForm("Text", "");
+         t.click("ButtonSave");
+     },
+     [](WindowTest&) {
+         return u"Es wurde kein Zugangscode eingegeben, daher wird nichts gespeichert; der "
+                u"Text bleibt im Fenster."_qs;
+     },
+     "-+-+---+--"},
+    {"SaveOfCharacterOutsideTheCodePage",
+     [](WindowTest& t) {
+         t.loadedForm("Text");
+         t.memo("Memo2")->setPlainText(u"Text 中"_qs);
+         t.click("ButtonSave");
+     },
+     [](WindowTest&) {
+         return u"Das Zeichen „中“ (U+4E2D) lässt sich nicht als Windows-1252-Text speichern."_qs;
+     },
+     "-+-+---+--"},
+    {"EditOfEmptyContainer",
+     [](WindowTest& t) {
+         t.writeFile(QStringLiteral("velumo1.txt"), "");
+         t.readyForm();
+         t.click("Button2");
+     },
+     [](WindowTest&) { return u"Der Index der Liste überschreitet das Maximum (0)"_qs; },
+     "-+--------"},
+};
+
+class ErrorTest : public WindowTest, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(ErrorTest, ShowsTheBoxAndLeavesTheWindowAsTheFailedStepLeftIt) {
+    const ErrorCase& c = GetParam();
+    c.run(*this);
+    EXPECT_EQ(errors, QStringList{c.boxText(*this)});
+    EXPECT_EQ(lookOf(*this).shown, c.shownAfter);
+    if (std::string(c.name).starts_with("Save")) {
+        EXPECT_FALSE(QFileInfo::exists(programPath + u".txt"_qs));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, ErrorTest, ::testing::ValuesIn(kErrors),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowTest, SaveWithoutCodeKeepsTheText) {
+    loadedForm("Zeile\r\n", "");
+    click("ButtonSave");
+    EXPECT_EQ(memo("Memo2")->toPlainText(), u"Zeile\n"_qs);
+    EXPECT_FALSE(form->testAttribute(Qt::WA_SetCursor));
+}
+
+struct EnterCase {
+    const char* name;
+    const char* receiver;
+    std::string shownAfter;
+};
+
+const EnterCase kEnters[] = {
+    {"OnTheWindowClicksButton1", "FormMain", "--+-------"},
+    {"InMemo2StaysInTheMemo", "Memo2", "-+--+++---"},
+    {"OnAFocusedButtonClicksIt", "Button3", "-+-+---+--"},
+};
+
+class EnterTest : public WindowTest, public ::testing::WithParamInterface<EnterCase> {};
+
+TEST_P(EnterTest, GoesToTheFocusedControlOrButton1) {
+    readyForm();
+    dialog->answers.push_back(writeFile(QStringLiteral("plain.txt"), "Text"));
+    QWidget* receiver =
+        std::string(GetParam().receiver) == "FormMain" ? form.get() : control(GetParam().receiver);
+    QTest::keyClick(receiver, Qt::Key_Return);
+    EXPECT_EQ(lookOf(*this).shown, GetParam().shownAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, EnterTest, ::testing::ValuesIn(kEnters),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Closing the window at each processing of messages of a command ends the command there:
+// only the close's own processing follows, and the store goes once the command has returned.
+struct CloseCase {
+    const char* name;
+    Step prepare;
+    const char* button;
+};
+
+const CloseCase kCloses[] = {
+    {"Save", [](WindowTest& t) { t.loadedForm("Zeile\r\n"); }, "ButtonSave"},
+    {"Edit",
+     [](WindowTest& t) {
+         t.writeContainer(kLines);
+         t.readyForm();
+     },
+     "Button2"},
+    {"View",
+     [](WindowTest& t) {
+         t.writeContainer({std::string(198, 'x')});
+         t.readyForm();
+     },
+     "Button1"},
+};
+
+class CloseTest : public WindowTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseTest, EndsTheCommandAtOnce) {
+    const CloseCase& c = GetParam();
+    int processed = 0;
+    beforeProcessing = [&] { ++processed; };
+    c.prepare(*this);
+    processed = 0;
+    click(c.button);
+    const int total = processed;
+    ASSERT_GT(total, 0);
+
+    for (int at = 0; at < total; ++at) {
+        SCOPED_TRACE(at);
+        form.reset();
+        QFile::remove(programPath + u".txt"_qs);
+        beforeProcessing = nullptr;
+        c.prepare(*this);
+        processed = 0;
+        beforeProcessing = [&] {
+            if (processed++ == at)
+                QMetaObject::invokeMethod(form.get(), "close", Qt::QueuedConnection);
+        };
+        click(c.button);
+        EXPECT_TRUE(form->closing());
+        EXPECT_EQ(processed, at + 2);
+        EXPECT_EQ(form->password(), nullptr);
+        for (int32_t entry : form->positions()) ASSERT_EQ(entry, 0);
+        if (std::string(c.name) == "Save") {
+            EXPECT_EQ(QFileInfo::exists(programPath + u".txt"_qs), at > 0);
+            EXPECT_TRUE(at == 0 || memo("Memo2")->toPlainText().isEmpty());
+        }
+        EXPECT_TRUE(errors.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, CloseTest, ::testing::ValuesIn(kCloses),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace velumo::ui::testing

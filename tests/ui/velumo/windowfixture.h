@@ -1,0 +1,139 @@
+// A main window in a temporary folder, with its entry window, file dialog and error box
+// answered by the test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/password.h"
+#include "core/pipeline.h"
+#include "ui/velumo/tformmain.h"
+
+namespace velumo::ui::testing {
+
+// Answers each run of the dialog from a queue: a file name, or nothing for Cancel.
+class FakeOpenDialog final : public OpenDialog {
+public:
+    std::deque<std::optional<QString>> answers;
+    // What each run found set: filter, default extension and the name it started with.
+    std::vector<QString> filters, defaultExts, startNames;
+
+    bool execute(QWidget*) override {
+        filters.push_back(filter);
+        defaultExts.push_back(defaultExt);
+        startNames.push_back(fileName);
+        std::optional<QString> answer;
+        if (!answers.empty()) {
+            answer = answers.front();
+            answers.pop_front();
+        }
+        if (!answer) return false;
+        fileName = *answer;
+        return true;
+    }
+};
+
+class WindowTest : public ::testing::Test {
+public:
+    static constexpr const char* kCode = "Melonen";
+
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        QApplication::setQuitOnLastWindowClosed(false);
+        savedDirectory = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        programPath = dir.filePath(QStringLiteral("velumo1"));
+    }
+    void TearDown() override {
+        form.reset();
+        QDir::setCurrent(savedDirectory);
+    }
+
+    // A shown window whose entry window enters code.
+    TFormMain& makeForm(std::string code = kCode) {
+        TFormMainOptions options;
+        options.programPath = [this] { return programPath; };
+        options.askAccessCode = [this, code](TPassword& password) {
+            ++codeRequests;
+            password.Wipe();
+            for (char c : code) password.AddChar(static_cast<uint8_t>(c));
+        };
+        options.openDialog = dialog;
+        options.showError = [this](const QString& text) { errors << text; };
+        options.sleep = [this](int ms) { sleeps.push_back(ms); };
+        options.beforeProcessing = [this] {
+            if (beforeProcessing) beforeProcessing();
+        };
+        form = std::make_unique<TFormMain>(std::move(options));
+        form->show();
+        return *form;
+    }
+
+    // A window that has asked for the code: the state Ready.
+    TFormMain& readyForm(std::string code = kCode) {
+        TFormMain& window = makeForm(std::move(code));
+        window.Timer1Timer();
+        return window;
+    }
+
+    template <typename T = QWidget>
+    T* control(const char* name) {
+        return form->findChild<T*>(QString::fromLatin1(name));
+    }
+    QPlainTextEdit* memo(const char* name) { return control<QPlainTextEdit>(name); }
+    void click(const char* name) { control<QPushButton>(name)->click(); }
+
+    // Writes bytes to a file of the temporary folder and returns its path.
+    QString writeFile(const QString& name, const std::string& bytes) {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        return path;
+    }
+    static std::string readFile(const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return file.readAll().toStdString();
+    }
+
+    // Saves lines with the core alone into the container the window reads.
+    void writeContainer(const std::vector<std::string>& lines, const std::string& code = kCode) {
+        TPassword password;
+        for (char c : code) password.AddChar(static_cast<uint8_t>(c));
+        TDynamicArray table;
+        SaveLinesToContainer(lines, password, dir.filePath("velumo1.txt").toStdString(), table);
+    }
+
+    // A window in Ready whose file dialog loads a file holding bytes.
+    TFormMain& loadedForm(const std::string& bytes, std::string code = kCode) {
+        TFormMain& window = readyForm(std::move(code));
+        dialog->answers.push_back(writeFile(QStringLiteral("plain.txt"), bytes));
+        click("Button3");
+        return window;
+    }
+
+    QTemporaryDir dir;
+    QString savedDirectory;
+    QString programPath;
+    std::shared_ptr<FakeOpenDialog> dialog = std::make_shared<FakeOpenDialog>();
+    QStringList errors;
+    std::vector<int> sleeps;
+    int codeRequests = 0;
+    std::function<void()> beforeProcessing;
+    std::unique_ptr<TFormMain> form;
+};
+
+}  // namespace velumo::ui::testing
