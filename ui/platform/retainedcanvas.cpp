@@ -13,6 +13,12 @@ QPainter RetainedCanvas::begin() {
     return QPainter(&image_);
 }
 
+QPainter RetainedCanvas::begin(const QRegion& area) {
+    if (image_.size() != owner_->size()) resize(owner_->size());
+    owner_->update(area);
+    return QPainter(&image_);
+}
+
 void RetainedCanvas::paintOn(QPainter& painter) const { painter.drawImage(0, 0, image_); }
 
 void RetainedCanvas::resize(QSize size) {

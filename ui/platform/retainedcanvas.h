@@ -18,6 +18,9 @@ public:
 
     // A painter on the image; the owner is repainted when it returns to the event loop.
     QPainter begin();
+    // A painter on the image for drawing inside area; only that part is repainted, which
+    // keeps many small drawings between two repaints cheap.
+    QPainter begin(const QRegion& area);
     // The retained image, the size of the owner's client area.
     const QImage& image() const { return image_; }
     // Draws the image; call from the owner's paintEvent.

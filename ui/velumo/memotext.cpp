@@ -2,7 +2,6 @@
 
 #include <QPlainTextEdit>
 #include <QTextBlock>
-#include <QTextCursor>
 #include <QTextDocument>
 
 #include "core/secret.h"
@@ -99,14 +98,18 @@ void overwriteMemoLines(QPlainTextEdit& memo, const QString& text) {
     QTextDocument& document = *memo.document();
     // The undo history keeps removed text; nothing of the memo may be recalled after a save.
     document.setUndoRedoEnabled(false);
-    QTextCursor cursor(&document);
-    cursor.beginEditBlock();
-    forEachLine(document, [&](const QTextBlock& block) {
-        cursor.setPosition(block.position());
-        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        cursor.insertText(text);
-    });
-    cursor.endEditBlock();
+    qsizetype lines = 0;
+    forEachLine(document, [&](const QTextBlock&) { ++lines; });
+    // Qt keeps a document's text in buffers of its own that cannot be written in place, so
+    // the memo takes a new text of as many lines at once: the same outcome as replacing the
+    // lines one by one, at a small part of the cost.
+    QString overwritten;
+    overwritten.reserve(lines * (text.size() + 1));
+    for (qsizetype i = 0; i < lines; ++i) {
+        if (i > 0) overwritten += u'\n';
+        overwritten += text;
+    }
+    memo.setPlainText(overwritten);
 }
 
 }  // namespace velumo::ui

@@ -208,6 +208,7 @@ bool TFormMain::processMessages() {
 
 void TFormMain::canvasFill(QColor colour) {
     brushColour_ = colour;
+    ++fillCount_;
     QPainter painter = canvas_.begin();
     painter.fillRect(rect(), colour);
     // The outline's right and bottom edges lie outside the client area.

@@ -107,6 +107,13 @@ private:
     void AskAccessCode();
     void FormClose();
     void secureDisplay();
+    // A character of the view and the top-left corner of its cell.
+    struct Cell {
+        QPoint origin;
+        uint8_t ch;
+    };
+    // Draws cells onto the canvas, repainting only them, and empties the list.
+    void drawCells(std::vector<Cell>& cells);
     void DrawScattered(int32_t topRow, Shared<const std::string> text,
                        Shared<const TDynamicArray> positions, bool slow);
 
@@ -130,6 +137,7 @@ private:
     TFormMainOptions options_;
     RetainedCanvas canvas_;
     QColor brushColour_;
+    uint64_t fillCount_ = 0;
     int handlerDepth_ = 0;
     bool releasePending_ = false;
 

@@ -9,6 +9,7 @@
 #include "core/container.h"
 #include "core/error.h"
 #include "core/pipeline.h"
+#include "core/secret.h"
 #include "scatteredlayout.h"
 #include "tformmain.h"
 
@@ -16,8 +17,20 @@ namespace velumo::ui {
 namespace {
 
 const QColor kViewBackground(250, 250, 255);
+// At most this many characters wait to be drawn (a bound for very wide windows).
+constexpr size_t kBatch = size_t{1} << 16;
 
 }  // namespace
+
+void TFormMain::drawCells(std::vector<Cell>& cells) {
+    if (cells.empty()) return;
+    QRect area;
+    for (const Cell& cell : cells) area |= QRect(cell.origin, QSize(kCellWidth, kCellHeight));
+    QPainter painter = canvas_.begin(area);
+    CellPainter painterOfCells(painter, brushColour_);
+    for (const Cell& cell : cells) painterOfCells.draw(cell.origin, cell.ch);
+    cells.clear();
+}
 
 void TFormMain::Ansehen1Click() {
     guarded([this] {
@@ -95,39 +108,60 @@ void TFormMain::DrawScattered(int32_t topRow, Shared<const std::string> text,
     // the table of a later save.
     const int64_t drawable = std::min<int64_t>(length, static_cast<int64_t>(table.size()));
     const int64_t extraRows = extraRowsFor(height());
+    const int64_t firstVisible = int64_t{topRow} * lineWidth;
+    const int64_t endVisible = (int64_t{topRow} + extraRows + 1) * lineWidth;
     PauseSchedule pauses;
+    // Characters wait here until a pause or the end of the pass draws them, so that a pass at
+    // full speed draws at once and processes its messages without a repaint each time.
+    // Nothing is lost by the wait: when a nested pass fills the canvas meanwhile, which
+    // would have erased them, they are dropped instead.
+    std::vector<Cell> pending;
+    WipeOnExit wipePending(pending);
+    const auto processKeepingPending = [&] {
+        const uint64_t fills = fillCount_;
+        const bool open = processMessages();
+        if (fillCount_ != fills) pending.clear();
+        return open;
+    };
     int64_t i = 0;
     while (i < length) {
         if (Closing) return;
         bool atTop = slow && ScrollBar1->value() == 0;
         if (atTop && pauses.due(i)) {
+            drawCells(pending);
             options_.sleep(8);
-            if (!processMessages()) return;
+            if (!processKeepingPending()) return;
             atTop = slow && ScrollBar1->value() == 0;
         }
         if (i % 512 == 0) {
-            if (!processMessages()) return;
+            if (!processKeepingPending()) return;
             atTop = slow && ScrollBar1->value() == 0;
         }
-        // Characters up to the next pause or message processing: nothing can change meanwhile,
-        // and no painter stays open while other handlers may run.
-        QPainter painter = canvas_.begin();
-        CellPainter cells(painter, brushColour_);
+        // The characters up to the next pause or message processing: nothing can change
+        // meanwhile, so the only tests made are for those two.
         const int64_t lastColumn = (canvas_.image().width() - 2) / kCellWidth;
         do {
-            if (i < drawable) {
-                const BlockCell cell = cellOfPosition(table[i], lineWidth);
-                const auto ch = static_cast<uint8_t>(block[i]);
-                const int64_t screenRow = cell.row - topRow;
-                if (screenRow >= 0 && screenRow <= extraRows && ch > 32 && cell.column >= -1 &&
-                    cell.column <= lastColumn) {
-                    cells.draw(
-                        cellOrigin(static_cast<int>(cell.column), static_cast<int>(screenRow)), ch);
+            const auto ch = static_cast<uint8_t>(block[i]);
+            if (ch > 32 && i < drawable) {
+                // Rows TopRow to TopRow + extraRows hold exactly these positions, so most
+                // characters are passed over without a division.
+                const int64_t p = int64_t{table[i]} - 1;
+                if ((p >= firstVisible && p < endVisible) || p < 0) {
+                    const BlockCell cell = cellOfPosition(table[i], lineWidth);
+                    const int64_t screenRow = cell.row - topRow;
+                    if (screenRow >= 0 && screenRow <= extraRows && cell.column >= -1 &&
+                        cell.column <= lastColumn) {
+                        pending.push_back(
+                            {cellOrigin(static_cast<int>(cell.column), static_cast<int>(screenRow)),
+                             ch});
+                    }
                 }
             }
             ++i;
         } while (i < length && i % 512 != 0 && !(atTop && i % pauses.step() == 0));
+        if (pending.size() >= kBatch) drawCells(pending);
     }
+    drawCells(pending);
 }
 
 }  // namespace velumo::ui
