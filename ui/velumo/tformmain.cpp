@@ -206,10 +206,10 @@ bool TFormMain::processMessages() {
     return !Closing;
 }
 
-void TFormMain::canvasFill(QColor colour) {
+void TFormMain::canvasFill(QColor colour, bool repaint) {
     brushColour_ = colour;
     ++fillCount_;
-    QPainter painter = canvas_.begin();
+    QPainter painter = repaint ? canvas_.begin() : canvas_.begin(QRegion());
     painter.fillRect(rect(), colour);
     // The outline's right and bottom edges lie outside the client area.
     painter.setPen(Qt::black);

@@ -112,8 +112,9 @@ private:
         QPoint origin;
         uint8_t ch;
     };
-    // Draws cells onto the canvas, repainting only them, and empties the list.
-    void drawCells(std::vector<Cell>& cells);
+    // Draws cells onto the canvas and empties the list; repaints only them, or the whole
+    // window (once) when repaintAll is set.
+    void drawCells(std::vector<Cell>& cells, bool& repaintAll);
     void DrawScattered(int32_t topRow, Shared<const std::string> text,
                        Shared<const TDynamicArray> positions, bool slow);
 
@@ -125,8 +126,9 @@ private:
     void runGuarded(const std::function<void()>& handler);
     // Processes pending messages; false when the window began closing meanwhile.
     bool processMessages();
-    // Colours the whole client area, with a black line along its top and left edges.
-    void canvasFill(QColor colour);
+    // Colours the whole client area, with a black line along its top and left edges; shows
+    // it at the next repaint, or only once the caller repaints when repaint is false.
+    void canvasFill(QColor colour, bool repaint = true);
     // Shows lines in Memo1 on the given background.
     void showMessage(QColor background, const QStringList& lines);
     // Reads and decodes a container into new Scrambled and Positions, setting LineWidth.

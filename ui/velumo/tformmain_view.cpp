@@ -22,9 +22,10 @@ constexpr size_t kBatch = size_t{1} << 16;
 
 }  // namespace
 
-void TFormMain::drawCells(std::vector<Cell>& cells) {
-    if (cells.empty()) return;
-    QRect area;
+void TFormMain::drawCells(std::vector<Cell>& cells, bool& repaintAll) {
+    if (cells.empty() && !repaintAll) return;
+    QRect area = repaintAll ? rect() : QRect();
+    repaintAll = false;
     for (const Cell& cell : cells) area |= QRect(cell.origin, QSize(kCellWidth, kCellHeight));
     QPainter painter = canvas_.begin(area);
     CellPainter painterOfCells(painter, brushColour_);
@@ -97,7 +98,10 @@ void TFormMain::DrawScattered(int32_t topRow, Shared<const std::string> text,
     ScrollBar1->move(scrollBarLeftFor(width), ScrollBar1->y());
     ScrollBar1->setPageStep(pageStepFor(height()));
     if (!processMessages()) return;
-    canvasFill(kViewBackground);
+    // The fill shows together with the first characters drawn on it, which spares a pass at
+    // full speed one repaint of the whole window.
+    canvasFill(kViewBackground, false);
+    bool repaintAll = true;
     ScrollBar1->setMaximum(static_cast<int>(static_cast<int64_t>(text->size()) / lineWidth));
     ScrollBar1->setGeometry(ScrollBar1->x(), 0, ScrollBar1->width(), height());
 
@@ -109,7 +113,9 @@ void TFormMain::DrawScattered(int32_t topRow, Shared<const std::string> text,
     const int64_t drawable = std::min<int64_t>(length, static_cast<int64_t>(table.size()));
     const int64_t extraRows = extraRowsFor(height());
     const int64_t firstVisible = int64_t{topRow} * lineWidth;
-    const int64_t endVisible = (int64_t{topRow} + extraRows + 1) * lineWidth;
+    const auto visibleSpan = static_cast<uint64_t>((extraRows + 1) * lineWidth);
+    const char* bytes = block.data();
+    const int32_t* entries = table.data();
     PauseSchedule pauses;
     // Characters wait here until a pause or the end of the pass draws them, so that a pass at
     // full speed draws at once and processes its messages without a repaint each time.
@@ -128,7 +134,7 @@ void TFormMain::DrawScattered(int32_t topRow, Shared<const std::string> text,
         if (Closing) return;
         bool atTop = slow && ScrollBar1->value() == 0;
         if (atTop && pauses.due(i)) {
-            drawCells(pending);
+            drawCells(pending, repaintAll);
             options_.sleep(8);
             if (!processKeepingPending()) return;
             atTop = slow && ScrollBar1->value() == 0;
@@ -137,31 +143,31 @@ void TFormMain::DrawScattered(int32_t topRow, Shared<const std::string> text,
             if (!processKeepingPending()) return;
             atTop = slow && ScrollBar1->value() == 0;
         }
-        // The characters up to the next pause or message processing: nothing can change
-        // meanwhile, so the only tests made are for those two.
+        // The characters up to the next pause or message processing, where nothing can change
+        // meanwhile. Rows TopRow to TopRow + extraRows hold exactly the block positions from
+        // firstVisible on, so most characters are passed over by one comparison.
+        int64_t end = std::min(length, (i / 512 + 1) * 512);
+        if (atTop) end = std::min(end, (i / pauses.step() + 1) * pauses.step());
         const int64_t lastColumn = (canvas_.image().width() - 2) / kCellWidth;
-        do {
-            const auto ch = static_cast<uint8_t>(block[i]);
-            if (ch > 32 && i < drawable) {
-                // Rows TopRow to TopRow + extraRows hold exactly these positions, so most
-                // characters are passed over without a division.
-                const int64_t p = int64_t{table[i]} - 1;
-                if ((p >= firstVisible && p < endVisible) || p < 0) {
-                    const BlockCell cell = cellOfPosition(table[i], lineWidth);
-                    const int64_t screenRow = cell.row - topRow;
-                    if (screenRow >= 0 && screenRow <= extraRows && cell.column >= -1 &&
-                        cell.column <= lastColumn) {
-                        pending.push_back(
-                            {cellOrigin(static_cast<int>(cell.column), static_cast<int>(screenRow)),
-                             ch});
-                    }
+        const int64_t walkEnd = std::min(end, drawable);
+        for (int64_t k = i; k < walkEnd; ++k) {
+            const int64_t p = int64_t{entries[k]} - 1;
+            if (static_cast<uint8_t>(bytes[k]) > 32 &&
+                (static_cast<uint64_t>(p - firstVisible) < visibleSpan || p < 0)) {
+                const BlockCell cell = cellOfPosition(entries[k], lineWidth);
+                const int64_t screenRow = cell.row - topRow;
+                if (screenRow >= 0 && screenRow <= extraRows && cell.column >= -1 &&
+                    cell.column <= lastColumn) {
+                    pending.push_back(
+                        {cellOrigin(static_cast<int>(cell.column), static_cast<int>(screenRow)),
+                         static_cast<uint8_t>(bytes[k])});
                 }
             }
-            ++i;
-        } while (i < length && i % 512 != 0 && !(atTop && i % pauses.step() == 0));
-        if (pending.size() >= kBatch) drawCells(pending);
+        }
+        i = end;
+        if (pending.size() >= kBatch) drawCells(pending, repaintAll);
     }
-    drawCells(pending);
+    drawCells(pending, repaintAll);
 }
 
 }  // namespace velumo::ui
