@@ -19,21 +19,27 @@ void forEachLine(const QTextDocument& document, Visit visit) {
     }
 }
 
+// Hands the text of a block to use and wipes that copy afterwards, on errors too.
+template <typename Use>
+void useBlockText(const QTextBlock& block, Use use) {
+    QString text = block.text();
+    try {
+        use(QStringView(text));
+    } catch (...) {
+        wipe(text);
+        throw;
+    }
+    wipe(text);
+}
+
 }  // namespace
 
 std::vector<std::string> memoLines(const QPlainTextEdit& memo) {
     std::vector<std::string> lines;
     try {
         forEachLine(*memo.document(), [&](const QTextBlock& block) {
-            QString text = block.text();
             lines.emplace_back();
-            try {
-                appendCp1252(text, lines.back());
-            } catch (...) {
-                wipe(text);
-                throw;
-            }
-            wipe(text);
+            useBlockText(block, [&](QStringView text) { appendCp1252(text, lines.back()); });
         });
     } catch (...) {
         wipe(lines);
@@ -45,18 +51,9 @@ std::vector<std::string> memoLines(const QPlainTextEdit& memo) {
 std::string memoText(const QPlainTextEdit& memo) {
     std::string bytes;
     try {
-        bool first = true;
         for (QTextBlock block = memo.document()->begin(); block.isValid(); block = block.next()) {
-            if (!first) bytes += "\r\n";
-            first = false;
-            QString text = block.text();
-            try {
-                appendCp1252(text, bytes);
-            } catch (...) {
-                wipe(text);
-                throw;
-            }
-            wipe(text);
+            if (block != memo.document()->begin()) bytes += "\r\n";
+            useBlockText(block, [&](QStringView text) { appendCp1252(text, bytes); });
         }
     } catch (...) {
         wipe(bytes);
@@ -67,14 +64,7 @@ std::string memoText(const QPlainTextEdit& memo) {
 
 void checkMemoText(const QPlainTextEdit& memo) {
     for (QTextBlock block = memo.document()->begin(); block.isValid(); block = block.next()) {
-        QString text = block.text();
-        try {
-            checkCp1252(text);
-        } catch (...) {
-            wipe(text);
-            throw;
-        }
-        wipe(text);
+        useBlockText(block, [](QStringView text) { checkCp1252(text); });
     }
 }
 

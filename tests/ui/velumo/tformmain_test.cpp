@@ -73,6 +73,9 @@ struct StateCase {
     const char* memo2;  // expected text, trailing blanks dropped; null for the help text
 };
 
+// Names the case in test listings.
+void PrintTo(const StateCase& c, std::ostream* os) { *os << c.state; }
+
 const QRgb kWhite = 0xFFFFFF, kSaving = 0xFAFFFA, kEditing = 0xFF4040, kViewing = 0xFAFAFF;
 const std::vector<std::string> kLines = {"Hallo Welt", "zweite Zeile"};
 
@@ -263,6 +266,9 @@ struct TransferCase {
     std::string exported;
 };
 
+// Names the case in test listings.
+void PrintTo(const TransferCase& c, std::ostream* os) { *os << c.name; }
+
 const TransferCase kTransfers[] = {
     {"LoneLf", "a\nb", "a\nb", "a\r\nb"},
     {"CrLfAtEnd", "a\r\nb\r\n", "a\nb\n", "a\r\nb\r\n"},
@@ -379,6 +385,9 @@ struct MissingCase {
     const char* message;
 };
 
+// Names the case in test listings.
+void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.name; }
+
 const MissingCase kMissing[] = {
     {"NoContainer", std::nullopt, " Datei velumo1.txt nicht gefunden."},
     {"EmptyContainer", "", " Datei velumo1.txt nicht decodierbar."},
@@ -408,6 +417,9 @@ struct ErrorCase {
     std::function<QString(WindowTest&)> boxText;
     std::string shownAfter;
 };
+
+// Names the case in test listings.
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 
 const ErrorCase kErrors[] = {
     {"LoadOfMissingFile",
@@ -490,6 +502,9 @@ struct EnterCase {
     std::string shownAfter;
 };
 
+// Names the case in test listings.
+void PrintTo(const EnterCase& c, std::ostream* os) { *os << c.name; }
+
 const EnterCase kEnters[] = {
     {"OnTheWindowClicksButton1", "FormMain", "--+-------"},
     {"InMemo2StaysInTheMemo", "Memo2", "-+--+++---"},
@@ -517,6 +532,9 @@ struct CloseCase {
     Step prepare;
     const char* button;
 };
+
+// Names the case in test listings.
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
 
 const CloseCase kCloses[] = {
     {"Save", [](WindowTest& t) { t.loadedForm("Zeile\r\n"); }, "ButtonSave"},
