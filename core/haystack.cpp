@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -14,11 +15,12 @@
 #include "random.h"
 #include "secret.h"
 #include "streams.h"
+#include "symbol_pack.h"
 
 // Both directions work on whole words instead of single bits. Apart from the data bits the
 // body is the generator's bit stream unchanged, each step's nibble and filler being its next
-// bits; so the encoder copies that stream 48 bits (8 symbols) at a time and slips each data
-// bit in, and the decoder reads only the nibbles and data bits and jumps over the filler.
+// bits; so the encoder copies that stream a word at a time and slips each data bit in, and
+// the decoder reads only the nibbles and data bits and jumps over the filler.
 
 namespace velumo {
 namespace {
@@ -30,40 +32,62 @@ void storeLittleEndian(void* p, uint64_t v) {
     std::memcpy(p, &v, 8);
 }
 
+__extension__ using WordPair = unsigned __int128;
+
 // The generator's bit stream from some bit on, as words, in a bounded window.
 class RandomWords {
 public:
-    RandomWords() : words_(kWords + 1) { fill(0); }
+    // Where the window lies: stream bit q, for q below end, is bit q - base of the words.
+    struct Window {
+        const uint64_t* words;
+        int64_t base;
+        int64_t end;
+
+        // The 64 bits of the stream from bit q on, q lowest.
+        uint64_t at(int64_t q) const {
+            const auto offset = static_cast<uint64_t>(q - base);
+            const uint64_t* w = words + (offset >> 6);
+            return static_cast<uint64_t>((WordPair{w[1]} << 64 | w[0]) >> (offset & 63));
+        }
+        // The four bits of the stream from bit q on, q lowest.
+        uint32_t nibble(int64_t q) const {
+            const auto offset = static_cast<uint64_t>(q - base);
+            if constexpr (std::endian::native == std::endian::little) {
+                uint16_t two;
+                std::memcpy(&two, reinterpret_cast<const char*>(words) + (offset >> 3), 2);
+                return (two >> (offset & 7)) & 15;
+            } else {
+                return static_cast<uint32_t>(at(q) & 15);
+            }
+        }
+    };
+
+    RandomWords() : words_(kWords + 1) {
+        // The stream's first bits fill the top of the first word, so that every later
+        // fill starts at a whole word of the generator.
+        const unsigned partial = rng().unalignedBits();
+        words_[0] = partial == 0 ? 0 : rng().bits(partial) << (64 - partial);
+        base_ = static_cast<int64_t>(partial) - 64;
+        fill(1);
+    }
     ~RandomWords() { wipe(words_); }
     RandomWords(const RandomWords&) = delete;
     RandomWords& operator=(const RandomWords&) = delete;
 
-    // The 64 bits of the stream from bit q on, q first; no later call asks for a bit below
-    // keep.
-    uint64_t at(int64_t q, int64_t keep) {
-        uint64_t word;
-        take(q, 1, keep, &word);
-        return word;
-    }
-    // The n words of the stream from bit q on (n a few); no later call asks for a bit below
-    // keep.
-    void take(int64_t q, size_t n, int64_t keep, uint64_t* out) {
-        if (q + 64 * static_cast<int64_t>(n) > end_) slide(keep);
-        const auto offset = static_cast<uint64_t>(q - base_);
-        const uint64_t* w = words_.data() + (offset >> 6);
-        const unsigned shift = offset & 63;
-        for (size_t k = 0; k < n; ++k) out[k] = w[k] >> shift | (w[k + 1] << 1) << (63 - shift);
+    // The present window.
+    Window window() const { return {words_.data(), base_, end_}; }
+    // Drops what lies before bit keep and fills the window anew behind what is left.
+    Window slide(int64_t keep) {
+        const auto from = static_cast<size_t>((keep - base_) >> 6);
+        std::memmove(words_.data(), words_.data() + from, (kWords - from) * 8);
+        base_ += 64 * static_cast<int64_t>(from);
+        fill(kWords - from);
+        return window();
     }
 
 private:
     static constexpr size_t kWords = kChunk / 8;
 
-    void slide(int64_t keep) {
-        const auto from = static_cast<size_t>((keep - base_) >> 6);
-        std::memmove(words_.data(), words_.data() + from, (kWords - from) * 8);
-        base_ += 64 * static_cast<int64_t>(from);
-        fill(kWords - from);
-    }
     void fill(size_t kept) {
         rng().bytes(words_.data() + kept, (kWords - kept) * 8);
         if constexpr (std::endian::native == std::endian::big) {
@@ -77,48 +101,42 @@ private:
     int64_t end_ = 0;              // first stream bit not held
 };
 
-// The alphabet characters of every 12 bits, the character of the low six bits first.
-const std::array<uint16_t, 4096>& symbolPairs() {
-    static const auto pairs = [] {
-        std::array<uint16_t, 4096> t{};
-        for (size_t v = 0; v < t.size(); ++v) {
-            t[v] = static_cast<uint16_t>(static_cast<uint8_t>(SymbolAlphabet[v & 63]) |
-                                         static_cast<uint8_t>(SymbolAlphabet[v >> 6]) << 8);
-        }
-        return t;
-    }();
-    return pairs;
-}
-
 // Turns body bits, given as words, into symbols in lines of 81, each complete line followed
 // by CR LF, and appends them to a text through bounded buffers.
 class SymbolLines {
 public:
     explicit SymbolLines(std::string& text)
-        : text_(text), words_(kBatchWords + kSlackWords), chars_(kChunk + 128) {}
+        : text_(text),
+          words_(kBatchWords + kSlackWords),
+          symbols_(kBatchWords / 3 * 32 + 32),
+          chars_(kChunk + 128) {}
     ~SymbolLines() {
         wipe(words_);
+        wipe(symbols_);
         wipe(chars_);
     }
     SymbolLines(const SymbolLines&) = delete;
     SymbolLines& operator=(const SymbolLines&) = delete;
 
-    // Room for the next words of body bits, 64 each, at least kSlackWords of them; they
-    // count once added.
-    uint64_t* tail() { return words_.data() + pending_; }
-    // Counts the first n words written at tail() as added.
-    void add(size_t n) {
-        pending_ += n;
+    // Where the next words of body bits go, 64 bits each; up to six may be written there
+    // before commit is due.
+    uint64_t* cursor() { return words_.data() + pending_; }
+    // The cursor at which a batch is full and must be committed.
+    uint64_t* batchEnd() { return words_.data() + kBatchWords; }
+    // Takes the words written before end; returns the cursor for the next ones.
+    uint64_t* commit(uint64_t* end) {
+        pending_ = static_cast<size_t>(end - words_.data());
         if (pending_ >= kBatchWords) {
             convert(kBatchWords);
             pending_ -= kBatchWords;
             std::memmove(words_.data(), words_.data() + kBatchWords, pending_ * 8);
         }
+        return cursor();
     }
     // Adds the next 64 body bits.
     void push(uint64_t word) {
-        *tail() = word;
-        add(1);
+        *cursor() = word;
+        commit(cursor() + 1);
     }
     // Adds the last bits of the body (the low bits of word) and writes everything out; the
     // last symbol, if partial, has its unfilled high bits 0 and ends no line.
@@ -151,32 +169,16 @@ public:
     }
 
 private:
-    static constexpr size_t kBatchWords = 3 * 256;
+    static constexpr size_t kBatchWords = 3 * 256;  // whole groups of 32 symbols
+    static constexpr size_t kSlackWords = 8;        // a step writes at most 6 words ahead
 
-public:
-    static constexpr size_t kSlackWords = 8;
-
-private:
     // Writes the symbols of whole groups of three words (32 symbols each).
     void convert(size_t words) {
-        const auto& pairs = symbolPairs();
-        auto eight = [&pairs](uint64_t g) {
-            return uint64_t{pairs[g & 4095]} | uint64_t{pairs[(g >> 12) & 4095]} << 16 |
-                   uint64_t{pairs[(g >> 24) & 4095]} << 32 |
-                   uint64_t{pairs[(g >> 36) & 4095]} << 48;
-        };
-        for (size_t k = 0; k < words; k += 3) {
-            const uint64_t w0 = words_[k], w1 = words_[k + 1], w2 = words_[k + 2];
-            uint64_t chars[8];
-            chars[0] = eight(w0);
-            chars[1] = eight(w0 >> 48 | w1 << 16);
-            chars[2] = eight(w1 >> 32 | w2 << 32);
-            chars[3] = eight(w2 >> 16);
-            if constexpr (std::endian::native == std::endian::big) {
-                for (int c = 0; c < 4; ++c) chars[c] = __builtin_bswap64(chars[c]);
-            }
+        PackSymbols(words_.data(), words / 3, symbols_.data());
+        for (size_t k = 0; k < words / 3 * 32; k += 32) {
+            const char* symbols = symbols_.data() + k;
             char* out = chars_.data() + used_;
-            std::memcpy(out, chars, 32);
+            std::memcpy(out, symbols, 32);
             if (lineLeft_ > 32) {
                 used_ += 32;
                 lineLeft_ -= 32;
@@ -185,7 +187,7 @@ private:
                 const size_t head = lineLeft_;
                 out[head] = '\r';
                 out[head + 1] = '\n';
-                std::memcpy(out + head + 2, reinterpret_cast<const char*>(chars) + head, 32);
+                std::memcpy(out + head + 2, symbols + head, 32);
                 used_ += 34;
                 lineLeft_ = kSymbolsPerLine - (32 - head);
             }
@@ -198,6 +200,7 @@ private:
 
     std::string& text_;
     std::vector<uint64_t> words_;
+    std::vector<char> symbols_;  // of one batch, and room for reading past its end
     std::vector<char> chars_;
     size_t pending_ = 0;
     size_t used_ = 0;
@@ -414,47 +417,61 @@ std::string HaystackEncode(std::string_view block, const TPassword& password, in
 
         // The body's bit o is stream bit o - (data bits before it). The body word of bits
         // [word, word + 64) is taken from the stream and gets the data bits that fall in it.
-        int64_t next = lead;  // stream bit at which the next step begins
+        RandomWords::Window window = random.window();
         int64_t word = 0;
-        uint64_t bits = random.at(0, 0);
+        uint64_t bits = window.at(0);
         while (word + 64 <= lead) {
             lines.push(bits);
             word += 64;
-            bits = random.at(word, word);
+            if (word + 128 > window.end) window = random.slide(word);
+            bits = window.at(word);
         }
+        int64_t next = lead;  // the stream bit at which the next step begins
+        int64_t k = 0;        // data bits put so far
         int32_t i = 1;
-        for (int64_t k = 0; k < steps; ++k) {
-            const auto r = static_cast<uint32_t>(random.at(next, word - k) & 15);
+        uint64_t* cursor = lines.cursor();
+        uint64_t* const batchEnd = lines.batchEnd();
+        uint32_t byte = 0;
+        for (; k < steps; ++k) {
+            if ((k & 7) == 0) byte = k < blockBits ? static_cast<uint8_t>(block[k >> 3]) : 0;
+            const uint64_t data = byte & 1;
+            byte >>= 1;
             const uint32_t c = password.CharAt(i);
             if (++i > count) {
                 i = 1;
                 if (progress.active()) progress.Position(k + 1);
             }
-            next += r + c + 5;
-            const int64_t at = next + k;  // body bit of the data bit
-            // The step ends at most c + 84 bits after the start of the present word: taking
-            // that many words whether they are needed or not spares branches that cannot be
-            // foreseen.
-            uint64_t* out = lines.tail();
-            out[0] = bits;
-            random.take(word + 64 - k, (c + 84) >> 6, word - k, out + 1);
-            const auto n = static_cast<size_t>((at - word) >> 6);
-            bits = out[n];
-            lines.add(n);
-            word += 64 * static_cast<int64_t>(n);
-            const auto t = static_cast<unsigned>(at - word);
-            const uint64_t data =
-                k < blockBits ? (static_cast<uint8_t>(block[k >> 3]) >> (k & 7)) & 1 : 0;
+            const int64_t first = word - k;  // the stream bit at the start of the word
+            if (std::max(next, first + 64 * 5) + 128 > window.end) {
+                window = random.slide(first);
+            }
+            // The nibble comes straight from the stream, so that the chain from one step's
+            // start to the next is short.
+            next += window.nibble(next) + c + 5;
+            // The data bit lies at most c + 84 bits after the start of the present word.
+            // Taking the next two words whether they are needed or not spares branches that
+            // cannot be foreseen; only a step of a large c may need more.
+            cursor[0] = bits;
+            cursor[1] = window.at(first + 64);
+            cursor[2] = window.at(first + 128);
+            const auto at = static_cast<uint32_t>(next + k - word);  // the data bit
+            const uint32_t n = at >> 6;
+            for (uint32_t w = 3; w <= n; ++w) cursor[w] = window.at(first + 64 * w);
+            bits = cursor[n];
+            cursor += n;
+            word += 64 * n;
+            if (cursor >= batchEnd) cursor = lines.commit(cursor);
+            const uint32_t t = at & 63;
             const uint64_t below = (uint64_t{1} << t) - 1;
             bits = (bits & below) | data << t | ((bits << 1) & ~(below << 1 | 1));
         }
-        const int64_t total = next + steps;
-        while (total >= word + 64) {
+        lines.commit(cursor);
+        auto rest = static_cast<uint32_t>(next + k - word);  // body bits in the present word
+        if (rest == 64) {
             lines.push(bits);
-            word += 64;
-            bits = random.at(word - steps, word - steps);
+            rest = 0;
         }
-        lines.finish(bits, static_cast<unsigned>(total - word));
+        lines.finish(bits, rest);
         progress.Hide();
     } catch (...) {
         wipe(text);
