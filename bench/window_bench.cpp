@@ -199,9 +199,13 @@ void BM_DrawVisibleAtRow1(benchmark::State& state) {
             {velumo::ui::cellOrigin(static_cast<int>(cell.column), static_cast<int>(row)), ch});
     }
     for (auto _ : state) {
-        QPainter painter = form.canvas().begin();
-        velumo::ui::CellPainter painterOfCells(painter, QColor(250, 250, 255));
-        for (const Cell& c : cells) painterOfCells.draw(c.origin, c.ch);
+        {
+            QPainter painter = form.canvas().begin();
+            velumo::ui::CellPainter painterOfCells(painter, QColor(250, 250, 255));
+            for (const Cell& c : cells) painterOfCells.draw(c.origin, c.ch);
+        }
+        // The drawing reaches the screen, as a pass's does before the next one begins.
+        QCoreApplication::processEvents();
     }
     state.counters["characters"] = static_cast<double>(cells.size());
 }

@@ -1,6 +1,8 @@
 // Lends a progress bar to the codec as its progress sink.
 #pragma once
 
+#include <cstdint>
+
 #include "core/haystack.h"
 
 class QProgressBar;
@@ -18,6 +20,8 @@ public:
 
 private:
     QProgressBar* bar_;
+    int64_t step_ = 1;
+    int64_t shown_ = 0;
 };
 
 }  // namespace velumo::ui

@@ -145,25 +145,22 @@ void TFormMain::DrawScattered(int32_t topRow, Shared<const std::string> text,
         }
         // The characters up to the next pause or message processing, where nothing can change
         // meanwhile. Rows TopRow to TopRow + extraRows hold exactly the block positions from
-        // firstVisible on, so most characters are passed over by one comparison.
+        // firstVisible on, so most characters are passed over by a comparison.
         int64_t end = std::min(length, (i / 512 + 1) * 512);
         if (atTop) end = std::min(end, (i / pauses.step() + 1) * pauses.step());
         const int64_t lastColumn = (canvas_.image().width() - 2) / kCellWidth;
         const int64_t walkEnd = std::min(end, drawable);
-        for (int64_t k = i; k < walkEnd; ++k) {
-            const int64_t p = int64_t{entries[k]} - 1;
-            if (static_cast<uint8_t>(bytes[k]) > 32 &&
-                (static_cast<uint64_t>(p - firstVisible) < visibleSpan || p < 0)) {
-                const BlockCell cell = cellOfPosition(entries[k], lineWidth);
-                const int64_t screenRow = cell.row - topRow;
-                if (screenRow >= 0 && screenRow <= extraRows && cell.column >= -1 &&
-                    cell.column <= lastColumn) {
-                    pending.push_back(
-                        {cellOrigin(static_cast<int>(cell.column), static_cast<int>(screenRow)),
-                         static_cast<uint8_t>(bytes[k])});
-                }
+        forEachEntryInRows(entries, i, walkEnd, firstVisible, visibleSpan, [&](int64_t k) {
+            const auto ch = static_cast<uint8_t>(bytes[k]);
+            if (ch <= 32) return;
+            const BlockCell cell = cellOfPosition(entries[k], lineWidth);
+            const int64_t screenRow = cell.row - topRow;
+            if (screenRow >= 0 && screenRow <= extraRows && cell.column >= -1 &&
+                cell.column <= lastColumn) {
+                pending.push_back(
+                    {cellOrigin(static_cast<int>(cell.column), static_cast<int>(screenRow)), ch});
             }
-        }
+        });
         i = end;
         if (pending.size() >= kBatch) drawCells(pending, repaintAll);
     }

@@ -1,10 +1,14 @@
 // The platform layer's pure parts: the error box's full stop, dialog filters, Windows-1252 text.
 #include <gtest/gtest.h>
 
+#include <QProgressBar>
+#include <QSignalSpy>
+
 #include "core/error.h"
 #include "ui/platform/cp1252text.h"
 #include "ui/platform/errorbox.h"
 #include "ui/platform/opendialog.h"
+#include "ui/platform/progressbarsink.h"
 
 namespace velumo::ui {
 namespace {
@@ -46,6 +50,24 @@ TEST(Cp1252Text, RoundTripsEveryByteAndRefusesOtherCharacters) {
         EXPECT_THROW(appendCp1252(QString::fromUtf8(text), out), Error) << text;
         EXPECT_THROW(checkCp1252(QString::fromUtf8(text)), Error) << text;
     }
+}
+
+TEST(ProgressBarSink, ShowsAboutOneValuePerPixelAndEndsFull) {
+    QProgressBar bar;
+    bar.resize(489, 17);
+    QSignalSpy shown(&bar, &QProgressBar::valueChanged);
+    ProgressBarSink sink(&bar);
+    for (const int32_t max : {80000, 7}) {
+        shown.clear();
+        sink.Max(max);
+        sink.Position(0);
+        sink.Visible(true);
+        for (int32_t position = 1; position <= max + 1; ++position) sink.Position(position);
+        EXPECT_EQ(bar.value(), max);
+        EXPECT_LE(shown.count(), 2 * 489 + 2);
+    }
+    sink.Visible(false);
+    EXPECT_TRUE(bar.isHidden());
 }
 
 }  // namespace

@@ -72,5 +72,34 @@ TEST(ScatteredLayout, PausesFallAtZeroThenEveryFortyFromFifty) {
     }
 }
 
+TEST(ScatteredLayout, EntriesInTheDrawnRowsAreFoundAsOneByOne) {
+    std::vector<int32_t> entries(1000);
+    for (size_t k = 0; k < entries.size(); ++k) {
+        entries[k] = static_cast<int32_t>((k * 7919) % 1201);  // 0 among them, 1200 at most
+    }
+    entries[999] = 0;
+    entries[500] = -3;
+    entries[17] = INT32_MAX;
+    const struct {
+        int64_t firstVisible;
+        uint64_t span;
+    } cases[] = {{0, 81}, {81, 162}, {1100, 5000}, {0, 0}, {2000, 100}, {0, uint64_t{1} << 40}};
+    for (const auto& c : cases) {
+        for (const auto& [begin, end] : {std::pair<int64_t, int64_t>{0, 1000}, {3, 530}}) {
+            std::vector<int64_t> expected, found;
+            for (int64_t k = begin; k < end; ++k) {
+                const int64_t p = int64_t{entries[k]} - 1;
+                if (p < 0 ||
+                    (p >= c.firstVisible && static_cast<uint64_t>(p - c.firstVisible) < c.span)) {
+                    expected.push_back(k);
+                }
+            }
+            forEachEntryInRows(entries.data(), begin, end, c.firstVisible, c.span,
+                               [&](int64_t k) { found.push_back(k); });
+            EXPECT_EQ(found, expected) << c.firstVisible << " + " << c.span;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velumo::ui
