@@ -190,8 +190,6 @@ int main(int argc, char** argv) {
             ->Repetitions(5);
     }
     benchmark::Initialize(&argc, argv);
-    std::printf("Block %zu bytes, code \"%s\", container %zu bytes (body %zu)\n",
-                data().block.size(), kCode, data().container.size(), data().bodyBytes);
     FastestRuns runs;
     benchmark::RunSpecifiedBenchmarks(&runs);
     benchmark::Shutdown();
@@ -210,8 +208,13 @@ int main(int argc, char** argv) {
         encodeAdds, data().container.size() / 1048576.0, decodeAdds,
         (data().block.size() + 1) / 1048576.0);
 
+    std::fflush(stdout);
+    std::printf("Block %zu bytes, code \"%s\", container %zu bytes (body %zu)\n",
+                data().block.size(), kCode, data().container.size(), data().bodyBytes);
     auto& t = runs.fastest;
     if (t.size() < 9) return 0;  // a filter left some out: no standing to report
+    std::printf("Encode against random bytes drawn straight into a fresh buffer: %.2f\n",
+                t["encode"] / t["draw_into"]);
     std::printf(
         "codec: encode_vs_limit=%.2f decode_vs_limit=%.2f encode_speedup=%.2f "
         "decode_speedup=%.2f\n",

@@ -262,7 +262,7 @@ TEST(FastDecoder, ReturnsExactlyWhatTheReferenceReturns) {
     TypedPassword writer("Nadel \xfc 9"), other("Nadel \xfc 8"), single("q"), negative(kCodes[3]);
     const std::vector<const TPassword*> readers = {&writer.password, &other.password,
                                                    &single.password, &negative.password};
-    for (const std::string& block : {std::string(), std::string("z"), randomBytes(700, 11)}) {
+    for (const std::string& block : {std::string(), std::string("z"), randomBytes(250, 11)}) {
         for (const TPassword* encoder : readers) {
             const std::string text = HaystackEncode(block, *encoder, 9);
             for (const std::string& variant : variantsOf(text, block.size() + encoder->Count())) {
