@@ -80,8 +80,10 @@ wait_for() {
 }
 
 # ---- the private X server ------------------------------------------------------------------
-# Wide enough for the view, which widens the main window to the longest line.
-Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# Wide enough for the view, which widens the main window to the longest line. Without -noreset
+# the server resets when the program ends, and the next start can find no display.
+Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp -noreset 3>"$work/display" \
+    2>"$work/xvfb.log" &
 xvfb_pid=$!
 deadline=$((SECONDS + 30))
 until [ -s "$work/display" ]; do
