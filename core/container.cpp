@@ -16,7 +16,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 #include "error.h"
 #include "secret.h"
@@ -340,6 +343,33 @@ void replaceWithPieces(const std::string& path, std::initializer_list<std::strin
     }
 }
 
+// Runs use on the mapped file as it stands while a second thread checks that every line ends
+// in CR LF, as in every container written here, so that the check costs no time of its own.
+// Returns false, having set nothing, when the file needs its lines joined anew after all.
+bool useInPlace(const MappedFile& map, const std::string& path, int32_t& lineWidth,
+                const std::function<void(std::string_view)>& use) {
+    const std::string_view bytes = map.bytes();
+    Form form = Form::Other;
+    std::jthread check;
+    try {
+        check = std::jthread([&] { form = formOf(bytes); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    std::exception_ptr failure;
+    try {
+        use(bytes);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    check.join();
+    if (map.shortened()) cannotOpen(path);
+    if (form != Form::CrLf) return false;
+    lineWidth = widthOf(bytes.substr(0, bytes.find_first_of("\r\n")));
+    if (failure) std::rethrow_exception(failure);
+    return true;
+}
+
 }  // namespace
 
 std::string ContainerFileName(const std::string& programPath) {
@@ -392,7 +422,10 @@ void UseContainerText(const std::string& fileName, int32_t& lineWidth,
     const size_t size = sizeOf(fd.get(), fileName, regular);
     if (regular) {
         const MappedFile map(fd.get(), size);
-        if (map.isMapped()) return useContainerBytes(map.bytes(), &map, fileName, lineWidth, use);
+        if (map.isMapped()) {
+            if (useInPlace(map, fileName, lineWidth, use)) return;
+            return useContainerBytes(map.bytes(), &map, fileName, lineWidth, use);
+        }
     }
     std::string bytes = readAll(fd.get(), fileName, size, 0);
     WipeOnExit wipeBytes(bytes);
@@ -403,7 +436,10 @@ std::string ReadContainer(const std::string& fileName, int32_t& lineWidth) {
     std::string text;
     int32_t width = 0;
     try {
-        UseContainerText(fileName, width, [&](std::string_view t) { text.assign(t); });
+        UseContainerText(fileName, width, [&](std::string_view t) {
+            wipe(text);
+            text.assign(t);
+        });
     } catch (...) {
         wipe(text);
         throw;

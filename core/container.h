@@ -37,9 +37,10 @@ std::string ReadWholeFile(const std::string& path);
 // Writes the container text to savePath, every line ended by CR LF, atomically.
 void WriteContainer(const std::string& text, const std::string& savePath);
 
-// Calls use with the container text of fileName, as ReadContainer returns it, after setting
-// lineWidth from its header line; reads the file in place where it already is in that form,
-// so that no copy of it is made. Throws Error.
+// Calls use with the container text of fileName, as ReadContainer returns it, and sets
+// lineWidth from its header line (also when use fails). Reads the file in place where it
+// already is in that form, so that no copy of it is made; use may then run a second time, on
+// a joined copy, when the file turns out not to be. Throws Error.
 void UseContainerText(const std::string& fileName, int32_t& lineWidth,
                       const std::function<void(std::string_view)>& use);
 

@@ -30,6 +30,7 @@ void OpenContainer(const std::string& fileName, const TPassword& password, int32
     std::string decoded;
     WipeOnExit wipeDecoded(decoded);
     UseContainerText(fileName, lineWidth, [&](std::string_view text) {
+        wipe(decoded);
         decoded = HaystackDecode(text, password, sink);
     });
     if (decoded.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
