@@ -192,6 +192,9 @@ void TFormMain::runGuarded(const std::function<void()>& handler) {
         handler();
     } catch (const std::exception& error) {
         options_.showError(errorBoxText(QString::fromUtf8(error.what())));
+    } catch (...) {
+        // Nothing may leave a handler into Qt's event loop.
+        options_.showError(errorBoxText(QStringLiteral("Unbekannter Fehler")));
     }
     --handlerDepth_;
     if (handlerDepth_ == 0 && releasePending_) {
