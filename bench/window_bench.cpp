@@ -210,10 +210,10 @@ void BM_DrawVisibleAtRow1(benchmark::State& state) {
     state.counters["characters"] = static_cast<double>(cells.size());
 }
 
-BENCHMARK(BM_SavePipeline)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SaveWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_EditPipeline)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_EditWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SavePipeline)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SaveWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_EditPipeline)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_EditWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PassAtRow1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_DrawVisibleAtRow1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
