@@ -4,7 +4,6 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <limits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -17,10 +16,10 @@
 #include "streams.h"
 #include "symbol_pack.h"
 
-// Both directions work on whole words instead of single bits. Apart from the data bits the
-// body is the generator's bit stream unchanged, each step's nibble and filler being its next
-// bits; so the encoder copies that stream a word at a time and slips each data bit in, and
-// the decoder reads only the nibbles and data bits and jumps over the filler.
+// Both directions work on whole words instead of single bits. The body is the generator's bit
+// stream with each data bit written over the random bit drawn in its place; so the encoder
+// takes that stream in bulk and only overwrites the data bits, and the decoder reads only the
+// nibbles and data bits and jumps over the filler.
 
 namespace velumo {
 namespace {
@@ -32,150 +31,84 @@ void storeLittleEndian(void* p, uint64_t v) {
     std::memcpy(p, &v, 8);
 }
 
-__extension__ using WordPair = unsigned __int128;
-
-// The generator's bit stream from some bit on, as words, in a bounded window.
-class RandomWords {
+// The body in chunks of words: the generator's bit stream, over which the encoder writes the
+// data bits. The stream stays readable unchanged beside the body, so that reading a step's
+// nibble never waits on the writing of a data bit.
+class BodyChunks {
 public:
-    // Where the window lies: stream bit q, for q below end, is bit q - base of the words.
-    struct Window {
-        const uint64_t* words;
-        int64_t base;
-        int64_t end;
+    static constexpr size_t kWords = 3 * 256;  // whole groups of 32 symbols
+    static constexpr uint64_t kBits = 64 * kWords;
 
-        // The 64 bits of the stream from bit q on, q lowest.
-        uint64_t at(int64_t q) const {
-            const auto offset = static_cast<uint64_t>(q - base);
-            const uint64_t* w = words + (offset >> 6);
-            return static_cast<uint64_t>((WordPair{w[1]} << 64 | w[0]) >> (offset & 63));
-        }
-        // The four bits of the stream from bit q on, q lowest.
-        uint32_t nibble(int64_t q) const {
-            const auto offset = static_cast<uint64_t>(q - base);
-            if constexpr (std::endian::native == std::endian::little) {
-                uint16_t two;
-                std::memcpy(&two, reinterpret_cast<const char*>(words) + (offset >> 3), 2);
-                return (two >> (offset & 7)) & 15;
-            } else {
-                return static_cast<uint32_t>(at(q) & 15);
-            }
-        }
-    };
-
-    RandomWords() : words_(kWords + 1) {
-        // The stream's first bits fill the top of the first word, so that every later
-        // fill starts at a whole word of the generator.
-        const unsigned partial = rng().unalignedBits();
-        words_[0] = partial == 0 ? 0 : rng().bits(partial) << (64 - partial);
-        base_ = static_cast<int64_t>(partial) - 64;
-        fill(1);
+    BodyChunks() : random_(kWords + 1), body_(kWords) {
+        rng().bytes(random_.data(), random_.size() * 8);
+        take();
     }
-    ~RandomWords() { wipe(words_); }
-    RandomWords(const RandomWords&) = delete;
-    RandomWords& operator=(const RandomWords&) = delete;
+    ~BodyChunks() {
+        wipe(random_);
+        wipe(body_);
+    }
+    BodyChunks(const BodyChunks&) = delete;
+    BodyChunks& operator=(const BodyChunks&) = delete;
 
-    // The present window.
-    Window window() const { return {words_.data(), base_, end_}; }
-    // Drops what lies before bit keep and fills the window anew behind what is left.
-    Window slide(int64_t keep) {
-        const auto from = static_cast<size_t>((keep - base_) >> 6);
-        std::memmove(words_.data(), words_.data() + from, (kWords - from) * 8);
-        base_ += 64 * static_cast<int64_t>(from);
-        fill(kWords - from);
-        return window();
+    // The words of the present chunk.
+    const uint64_t* words() const { return body_.data(); }
+    // The four bits of the stream from bit offset of the present chunk on, the first lowest;
+    // offset may reach into the word beyond the chunk.
+    uint32_t nibble(uint64_t offset) const {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(random_.data()) + (offset >> 3);
+        uint32_t two;
+        if constexpr (std::endian::native == std::endian::little) {
+            uint16_t v;
+            std::memcpy(&v, bytes, 2);
+            two = v;
+        } else {
+            two = bytes[0] | uint32_t{bytes[1]} << 8;
+        }
+        return (two >> (offset & 7)) & 15;
+    }
+    // Writes the data bit at bit offset of the present chunk.
+    void put(uint64_t offset, uint64_t bit) {
+        uint64_t& word = body_[offset >> 6];
+        word = (word & ~(uint64_t{1} << (offset & 63))) | bit << (offset & 63);
+    }
+    // Moves on to the next chunk.
+    void next() {
+        random_[0] = random_[kWords];
+        rng().bytes(random_.data() + 1, kWords * 8);
+        take();
     }
 
 private:
-    static constexpr size_t kWords = kChunk / 8;
-
-    void fill(size_t kept) {
-        rng().bytes(words_.data() + kept, (kWords - kept) * 8);
+    void take() {
+        std::memcpy(body_.data(), random_.data(), kWords * 8);
         if constexpr (std::endian::native == std::endian::big) {
-            for (size_t i = kept; i < kWords; ++i) words_[i] = __builtin_bswap64(words_[i]);
+            for (uint64_t& w : body_) w = __builtin_bswap64(w);
         }
-        end_ = base_ + 64 * static_cast<int64_t>(kWords);
     }
 
-    std::vector<uint64_t> words_;  // one more word than the window, read but never used
-    int64_t base_ = 0;             // stream bit of words_[0]
-    int64_t end_ = 0;              // first stream bit not held
+    std::vector<uint64_t> random_;  // the stream of the chunk and the next word, as bytes
+    std::vector<uint64_t> body_;
 };
 
 // Turns body bits, given as words, into symbols in lines of 81, each complete line followed
 // by CR LF, and appends them to a text through bounded buffers.
 class SymbolLines {
 public:
+    static constexpr size_t kMaxWords = BodyChunks::kWords;
+
     explicit SymbolLines(std::string& text)
-        : text_(text),
-          words_(kBatchWords + kSlackWords),
-          symbols_(kBatchWords / 3 * 32 + 32),
-          chars_(kChunk + 128) {}
+        : text_(text), symbols_(kMaxWords / 3 * 32 + 32), chars_(kChunk + 128) {}
     ~SymbolLines() {
-        wipe(words_);
         wipe(symbols_);
         wipe(chars_);
     }
     SymbolLines(const SymbolLines&) = delete;
     SymbolLines& operator=(const SymbolLines&) = delete;
 
-    // Where the next words of body bits go, 64 bits each; up to six may be written there
-    // before commit is due.
-    uint64_t* cursor() { return words_.data() + pending_; }
-    // The cursor at which a batch is full and must be committed.
-    uint64_t* batchEnd() { return words_.data() + kBatchWords; }
-    // Takes the words written before end; returns the cursor for the next ones.
-    uint64_t* commit(uint64_t* end) {
-        pending_ = static_cast<size_t>(end - words_.data());
-        if (pending_ >= kBatchWords) {
-            convert(kBatchWords);
-            pending_ -= kBatchWords;
-            std::memmove(words_.data(), words_.data() + kBatchWords, pending_ * 8);
-        }
-        return cursor();
-    }
-    // Adds the next 64 body bits.
-    void push(uint64_t word) {
-        *cursor() = word;
-        commit(cursor() + 1);
-    }
-    // Adds the last bits of the body (the low bits of word) and writes everything out; the
-    // last symbol, if partial, has its unfilled high bits 0 and ends no line.
-    void finish(uint64_t word, unsigned bits) {
-        const size_t whole = pending_ / 3 * 3;
-        convert(whole);
-        uint64_t rest[4] = {0, 0, 0, 0};
-        for (size_t k = whole; k < pending_; ++k) rest[k - whole] = words_[k];
-        const size_t restBits = 64 * (pending_ - whole) + bits;
-        rest[pending_ - whole] = bits == 0 ? 0 : word & (~uint64_t{0} >> (64 - bits));
-        auto symbolAt = [&rest](size_t n) {
-            const size_t bit = 6 * n;
-            const uint64_t low = rest[bit / 64] >> (bit % 64);
-            const uint64_t high = bit % 64 > 58 ? rest[bit / 64 + 1] << (64 - bit % 64) : 0;
-            return SymbolAlphabet[(low | high) & 63];
-        };
-        for (size_t n = 0; n < restBits / 6; ++n) {
-            chars_[used_++] = symbolAt(n);
-            if (--lineLeft_ == 0) {
-                chars_[used_++] = '\r';
-                chars_[used_++] = '\n';
-                lineLeft_ = kSymbolsPerLine;
-            }
-        }
-        if (restBits % 6 != 0) chars_[used_++] = symbolAt(restBits / 6);
-        appendSecret(text_, std::string_view(chars_.data(), used_));
-        used_ = 0;
-        pending_ = 0;
-        OPENSSL_cleanse(rest, sizeof rest);
-    }
-
-private:
-    static constexpr size_t kBatchWords = 3 * 256;  // whole groups of 32 symbols
-    static constexpr size_t kSlackWords = 8;        // a step writes at most 6 words ahead
-
-    // Writes the symbols of whole groups of three words (32 symbols each).
-    void convert(size_t words) {
-        PackSymbols(words_.data(), words / 3, symbols_.data());
-        for (size_t k = 0; k < words / 3 * 32; k += 32) {
+    // Adds the body bits of count words, a multiple of three up to kMaxWords.
+    void put(const uint64_t* words, size_t count) {
+        PackSymbols(words, count / 3, symbols_.data());
+        for (size_t k = 0; k < count / 3 * 32; k += 32) {
             const char* symbols = symbols_.data() + k;
             char* out = chars_.data() + used_;
             std::memcpy(out, symbols, 32);
@@ -197,12 +130,39 @@ private:
             }
         }
     }
+    // Adds the last bits of the body, the lowest `bits` of words, and writes everything out;
+    // the last symbol, if partial, has its unfilled high bits 0 and ends no line.
+    void finish(const uint64_t* words, size_t bits) {
+        const size_t whole = bits / 192 * 3;
+        put(words, whole);
+        const size_t restBits = bits - 64 * whole;
+        uint64_t rest[4] = {0, 0, 0, 0};
+        for (size_t k = 0; 64 * k < restBits; ++k) rest[k] = words[whole + k];
+        if (restBits % 64 != 0) rest[restBits / 64] &= ~uint64_t{0} >> (64 - restBits % 64);
+        auto symbolAt = [&rest](size_t n) {
+            const size_t bit = 6 * n;
+            const uint64_t low = rest[bit / 64] >> (bit % 64);
+            const uint64_t high = bit % 64 > 58 ? rest[bit / 64 + 1] << (64 - bit % 64) : 0;
+            return SymbolAlphabet[(low | high) & 63];
+        };
+        for (size_t n = 0; n < restBits / 6; ++n) {
+            chars_[used_++] = symbolAt(n);
+            if (--lineLeft_ == 0) {
+                chars_[used_++] = '\r';
+                chars_[used_++] = '\n';
+                lineLeft_ = kSymbolsPerLine;
+            }
+        }
+        if (restBits % 6 != 0) chars_[used_++] = symbolAt(restBits / 6);
+        appendSecret(text_, std::string_view(chars_.data(), used_));
+        used_ = 0;
+        OPENSSL_cleanse(rest, sizeof rest);
+    }
 
+private:
     std::string& text_;
-    std::vector<uint64_t> words_;
-    std::vector<char> symbols_;  // of one batch, and room for reading past its end
+    std::vector<char> symbols_;  // of one chunk, and room for reading past its end
     std::vector<char> chars_;
-    size_t pending_ = 0;
     size_t used_ = 0;
     size_t lineLeft_ = kSymbolsPerLine;
 };
@@ -411,67 +371,35 @@ std::string HaystackEncode(std::string_view block, const TPassword& password, in
     std::string text = HeaderLine(h1, h2, width);
     try {
         text.reserve(text.size() + static_cast<size_t>(maxSymbols + 2 * (maxSymbols / 81) + 2));
-        RandomWords random;
+        BodyChunks chunks;
         SymbolLines lines(text);
         ScaledProgress progress(sink, blockBits);
 
-        // The body's bit o is stream bit o - (data bits before it). The body word of bits
-        // [word, word + 64) is taken from the stream and gets the data bits that fall in it.
-        RandomWords::Window window = random.window();
-        int64_t word = 0;
-        uint64_t bits = window.at(0);
-        while (word + 64 <= lead) {
-            lines.push(bits);
-            word += 64;
-            if (word + 128 > window.end) window = random.slide(word);
-            bits = window.at(word);
+        // Body bits are counted from the start of the present chunk.
+        auto start = static_cast<uint64_t>(lead);
+        for (; start >= BodyChunks::kBits; start -= BodyChunks::kBits) {
+            lines.put(chunks.words(), BodyChunks::kWords);
+            chunks.next();
         }
-        int64_t next = lead;  // the stream bit at which the next step begins
-        int64_t k = 0;        // data bits put so far
         int32_t i = 1;
-        uint64_t* cursor = lines.cursor();
-        uint64_t* const batchEnd = lines.batchEnd();
-        uint32_t byte = 0;
-        for (; k < steps; ++k) {
-            if ((k & 7) == 0) byte = k < blockBits ? static_cast<uint8_t>(block[k >> 3]) : 0;
-            const uint64_t data = byte & 1;
-            byte >>= 1;
+        for (int64_t k = 0; k < steps; ++k) {
             const uint32_t c = password.CharAt(i);
             if (++i > count) {
                 i = 1;
                 if (progress.active()) progress.Position(k + 1);
             }
-            const int64_t first = word - k;  // the stream bit at the start of the word
-            if (std::max(next, first + 64 * 5) + 128 > window.end) {
-                window = random.slide(first);
+            // The nibble lies in the chunk or in the word of the stream beyond it, and a step
+            // is shorter than a chunk.
+            uint64_t at = start + chunks.nibble(start) + c + 5;
+            if (at >= BodyChunks::kBits) {
+                lines.put(chunks.words(), BodyChunks::kWords);
+                chunks.next();
+                at -= BodyChunks::kBits;
             }
-            // The nibble comes straight from the stream, so that the chain from one step's
-            // start to the next is short.
-            next += window.nibble(next) + c + 5;
-            // The data bit lies at most c + 84 bits after the start of the present word.
-            // Taking the next two words whether they are needed or not spares branches that
-            // cannot be foreseen; only a step of a large c may need more.
-            cursor[0] = bits;
-            cursor[1] = window.at(first + 64);
-            cursor[2] = window.at(first + 128);
-            const auto at = static_cast<uint32_t>(next + k - word);  // the data bit
-            const uint32_t n = at >> 6;
-            for (uint32_t w = 3; w <= n; ++w) cursor[w] = window.at(first + 64 * w);
-            bits = cursor[n];
-            cursor += n;
-            word += 64 * n;
-            if (cursor >= batchEnd) cursor = lines.commit(cursor);
-            const uint32_t t = at & 63;
-            const uint64_t below = (uint64_t{1} << t) - 1;
-            bits = (bits & below) | data << t | ((bits << 1) & ~(below << 1 | 1));
+            chunks.put(at, k < blockBits ? static_cast<uint8_t>(block[k >> 3]) >> (k & 7) & 1 : 0);
+            start = at + 1;
         }
-        lines.commit(cursor);
-        auto rest = static_cast<uint32_t>(next + k - word);  // body bits in the present word
-        if (rest == 64) {
-            lines.push(bits);
-            rest = 0;
-        }
-        lines.finish(bits, rest);
+        lines.finish(chunks.words(), start);
         progress.Hide();
     } catch (...) {
         wipe(text);

@@ -31,6 +31,7 @@ std::string HaystackEncodeReference(std::string_view block, const TPassword& pas
             progress.Position(steps);
         }
         for (uint32_t k = r + c + 1; k > 0; --k) packer.PutBit(RandomBit());
+        [[maybe_unused]] const bool displacedByData = RandomBit();
         packer.PutBit(bitReader.GetBit());
     }
     progress.Hide();

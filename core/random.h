@@ -46,9 +46,6 @@ public:
     uint32_t uniform(uint32_t n);
     // Fills out with the next n bytes of the stream.
     void bytes(void* out, size_t n);
-    // Bits of the current word not yet served (0..63): drawing that many leaves the stream
-    // at a whole word, from where bytes() copies words straight from its buffer.
-    unsigned unalignedBits() const { return available_; }
     // Drops every buffered bit and has the source take fresh entropy.
     void rekey();
 

@@ -191,7 +191,9 @@ TEST(KeySum, WeighsEachCharacterByItsDistanceFromTheStart) {
 // The fast codec against the bit-by-bit one.
 
 TEST(FastEncoder, WritesExactlyWhatTheReferenceWrites) {
-    for (const std::string& code : kCodes) {
+    std::vector<std::string> codes(kCodes.begin(), kCodes.end());
+    codes.push_back(std::string(60, '\xff'));  // a lead-in of some 190,000 bits
+    for (const std::string& code : codes) {
         TypedPassword typed(code);
         for (const std::string& block : kBlocks) {
             for (uint64_t seed : {1u, 2u}) {
