@@ -3,6 +3,9 @@
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include "ui/platform/errorbox.h"
 #include "ui/velumo/tformmain.h"
@@ -21,7 +24,15 @@ void hardenProcess() {
 int main(int argc, char** argv) {
     hardenProcess();
     QApplication application(argc, argv);
-    QApplication::setApplicationDisplayName(QString::fromUtf8(velumo::ui::kApplicationTitle));
+    // The name, not the display name: X11 appends a display name to every window title, and
+    // the main window's title bar is meant to show nothing.
+    QApplication::setApplicationName(QString::fromUtf8(velumo::ui::kApplicationTitle));
+    // Qt's own dialogs (the file dialog) speak the interface's language.
+    QTranslator qtTranslations;
+    if (qtTranslations.load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&qtTranslations);
+    }
     velumo::ui::TFormMain form;
     form.show();
     return QApplication::exec();
