@@ -2,23 +2,26 @@
 
 #include <QProgressBar>
 #include <algorithm>
-#include <limits>
 
 namespace velumo::ui {
 
 void ProgressBarSink::Max(int32_t max) {
     bar_->setMaximum(std::max(max, 0));
+    max_ = bar_->maximum();
     // The codec reports far more often than the bar has pixels; a value is shown only when
     // it moves the bar by about a pixel, which keeps the reports nearly free.
-    step_ = std::max<int64_t>(1, bar_->maximum() / std::max(bar_->width(), 1));
-    shown_ = std::numeric_limits<int64_t>::min() / 2;
+    step_ = std::max<int64_t>(1, max_ / std::max(bar_->width(), 1));
+    quietBelow_ = quietAbove_ = 0;
 }
 
 void ProgressBarSink::Position(int32_t position) {
-    if (position < shown_ + step_ && position > shown_ - step_ && position < bar_->maximum()) {
-        return;
-    }
-    shown_ = position;
+    if (position > quietBelow_ && position < quietAbove_) return;
+    show(position);
+}
+
+void ProgressBarSink::show(int32_t position) {
+    quietBelow_ = position - step_;
+    quietAbove_ = std::min(position + step_, max_);
     // The encoder's last value can lie one above the maximum; it shows as a full bar, where
     // Qt would ignore a value out of range.
     bar_->setValue(std::clamp(position, bar_->minimum(), bar_->maximum()));

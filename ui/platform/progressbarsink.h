@@ -19,9 +19,15 @@ public:
     void Visible(bool visible) override;
 
 private:
+    // Shows a value on the bar and sets the band of values that would not move it.
+    void show(int32_t position);
+
     QProgressBar* bar_;
     int64_t step_ = 1;
-    int64_t shown_ = 0;
+    int64_t max_ = 0;
+    // Values strictly between these two leave the bar as it is.
+    int64_t quietBelow_ = 0;
+    int64_t quietAbove_ = 0;
 };
 
 }  // namespace velumo::ui
