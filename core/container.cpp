@@ -14,10 +14,13 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <limits>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -318,13 +321,25 @@ void useContainerBytes(std::string_view bytes, const MappedFile* map, const std:
     checkIntact();
 }
 
+Error cannotCreate(const std::string& path) {
+    return Error("Datei " + path + " kann nicht erstellt werden");
+}
+
+void openForReplacing(QSaveFile& file, const std::string& path) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) throw cannotCreate(path);
+}
+
+void commitReplacement(QSaveFile& file, const std::string& path) {
+    if (!file.commit()) {
+        if (file.error() == QFileDevice::WriteError) throw Error("Stream-Write-Fehler");
+        throw cannotCreate(path);
+    }
+}
+
 void replaceWithPieces(const std::string& path, std::initializer_list<std::string_view> pieces,
                        size_t chunk, const WriteObserver& observer) {
-    const auto cannotCreate = [&] {
-        return Error("Datei " + path + " kann nicht erstellt werden");
-    };
     QSaveFile file(QFile::decodeName(QByteArray::fromStdString(path)));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) throw cannotCreate();
+    openForReplacing(file, path);
     size_t stored = 0;
     for (std::string_view piece : pieces) {
         while (!piece.empty()) {
@@ -337,11 +352,129 @@ void replaceWithPieces(const std::string& path, std::initializer_list<std::strin
             if (observer) observer(stored);
         }
     }
-    if (!file.commit()) {
-        if (file.error() == QFileDevice::WriteError) throw Error("Stream-Write-Fehler");
-        throw cannotCreate();
-    }
+    commitReplacement(file, path);
 }
+
+// Gathers the pieces of a text in a few buffers, used in turn, which a second thread writes to
+// a file while the next ones fill, so that producing the text and storing it overlap.
+class PieceWriter {
+public:
+    explicit PieceWriter(QSaveFile& file) : file_(file), buffers_(kBuffers) {
+        for (std::string& buffer : buffers_) buffer.reserve(kBufferSize);
+        for (size_t k = 1; k < kBuffers; ++k) free_.push_back(k);
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            // Without a second thread each full buffer is written on the spot.
+        }
+    }
+    ~PieceWriter() {
+        stop(true);
+        for (std::string& buffer : buffers_) wipe(buffer);
+    }
+    PieceWriter(const PieceWriter&) = delete;
+    PieceWriter& operator=(const PieceWriter&) = delete;
+
+    // Adds the next piece. Throws Error when an earlier write failed.
+    void put(std::string_view piece) {
+        while (!piece.empty()) {
+            std::string& buffer = buffers_[current_];
+            const size_t size = std::min(piece.size(), kBufferSize - buffer.size());
+            buffer.append(piece.substr(0, size));
+            piece.remove_prefix(size);
+            if (buffer.size() == kBufferSize) handOver();
+        }
+    }
+    // Writes what is left and waits until everything is written. Throws Error.
+    void close() {
+        if (!buffers_[current_].empty()) handOver();
+        stop(false);
+        if (failed_) throw Error("Stream-Write-Fehler");
+    }
+
+private:
+    static constexpr size_t kBuffers = 4;
+    static constexpr size_t kBufferSize = size_t{1} << 20;
+    // Write-back is started every so many bytes, so that little is left to flush at the end.
+    static constexpr size_t kWriteBackStep = size_t{8} << 20;
+
+    void handOver() {
+        if (!thread_.joinable()) {
+            if (!write(buffers_[current_])) throw Error("Stream-Write-Fehler");
+            buffers_[current_].clear();
+            return;
+        }
+        std::unique_lock lock(mutex_);
+        full_.push_back(current_);
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return failed_ || !free_.empty(); });
+        if (failed_) throw Error("Stream-Write-Fehler");
+        current_ = free_.front();
+        free_.pop_front();
+        buffers_[current_].clear();
+    }
+
+    void stop(bool abandon) {
+        if (!thread_.joinable()) return;
+        {
+            const std::lock_guard lock(mutex_);
+            done_ = true;
+            abandoned_ = abandon;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    void run() {
+        for (;;) {
+            size_t index = 0;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [this] { return done_ || !full_.empty(); });
+                if (abandoned_ || full_.empty()) return;
+                index = full_.front();
+            }
+            const bool written = write(buffers_[index]);
+            const std::lock_guard lock(mutex_);
+            full_.pop_front();
+            if (!written) {
+                failed_ = true;
+                changed_.notify_all();
+                return;
+            }
+            free_.push_back(index);
+            changed_.notify_all();
+        }
+    }
+
+    bool write(const std::string& buffer) {
+        const auto size = static_cast<qint64>(buffer.size());
+        if (file_.write(buffer.data(), size) != size) return false;
+        written_ += buffer.size();
+#if defined(__linux__)
+        if (written_ - writtenBack_ >= kWriteBackStep && file_.handle() >= 0) {
+            ::sync_file_range(file_.handle(), static_cast<off_t>(writtenBack_),
+                              static_cast<off_t>(written_ - writtenBack_), SYNC_FILE_RANGE_WRITE);
+            writtenBack_ = written_;
+        }
+#endif
+        return true;
+    }
+
+    QSaveFile& file_;
+    std::vector<std::string> buffers_;
+    size_t current_ = 0;       // the buffer being filled
+    std::deque<size_t> full_;  // buffers waiting to be written, in order
+    std::deque<size_t> free_;
+    bool done_ = false;
+    bool abandoned_ = false;
+    bool failed_ = false;
+    size_t written_ = 0;
+    size_t writtenBack_ = 0;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::thread thread_;
+};
 
 // Runs use on the mapped file as it stands while a second thread checks that every line ends
 // in CR LF, as in every container written here, so that the check costs no time of its own.
@@ -413,6 +546,24 @@ void WriteContainer(const std::string& text, const std::string& savePath) {
     std::string joined = joinWithCrLf(text, layoutOf(text).joinedSize);
     WipeOnExit wipeJoined(joined);
     ReplaceFileAtomically(savePath, joined);
+}
+
+void WriteContainerPieces(const std::string& savePath,
+                          const std::function<void(const PieceSink&)>& produce) {
+    QSaveFile file(QFile::decodeName(QByteArray::fromStdString(savePath)));
+    openForReplacing(file, savePath);
+    {
+        PieceWriter writer(file);
+        char last = '\n';
+        produce([&](std::string_view piece) {
+            if (piece.empty()) return;
+            writer.put(piece);
+            last = piece.back();
+        });
+        if (last != '\n') writer.put("\r\n");
+        writer.close();
+    }
+    commitReplacement(file, savePath);
 }
 
 void UseContainerText(const std::string& fileName, int32_t& lineWidth,

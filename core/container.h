@@ -37,6 +37,16 @@ std::string ReadWholeFile(const std::string& path);
 // Writes the container text to savePath, every line ended by CR LF, atomically.
 void WriteContainer(const std::string& text, const std::string& savePath);
 
+// Takes the next piece of a text being written; a piece is valid only during the call.
+using PieceSink = std::function<void(std::string_view piece)>;
+
+// WriteContainer for a text that produce hands to its sink piece by piece: it is written while
+// it is produced, so that it is never held whole. Its lines must already end in CR LF, except
+// perhaps the last, which gets one. Any failure, produce's included, leaves the old file as it
+// was and no temporary file. Throws Error.
+void WriteContainerPieces(const std::string& savePath,
+                          const std::function<void(const PieceSink&)>& produce);
+
 // Calls use with the container text of fileName, as ReadContainer returns it, and sets
 // lineWidth from its header line (also when use fails). Reads the file in place where it
 // already is in that form, so that no copy of it is made; use may then run a second time, on

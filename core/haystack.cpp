@@ -91,13 +91,13 @@ private:
 };
 
 // Turns body bits, given as words, into symbols in lines of 81, each complete line followed
-// by CR LF, and appends them to a text through bounded buffers.
+// by CR LF, and hands them on in pieces through bounded buffers.
 class SymbolLines {
 public:
     static constexpr size_t kMaxWords = BodyChunks::kWords;
 
-    explicit SymbolLines(std::string& text)
-        : text_(text), symbols_(kMaxWords / 3 * 32 + 32), chars_(kChunk + 128) {}
+    explicit SymbolLines(const TextPieces& put)
+        : put_(put), symbols_(kMaxWords / 3 * 32 + 32), chars_(kChunk + 128) {}
     ~SymbolLines() {
         wipe(symbols_);
         wipe(chars_);
@@ -125,7 +125,7 @@ public:
                 lineLeft_ = kSymbolsPerLine - (32 - head);
             }
             if (used_ > kChunk) {
-                appendSecret(text_, std::string_view(chars_.data(), used_));
+                put_(std::string_view(chars_.data(), used_));
                 used_ = 0;
             }
         }
@@ -154,13 +154,13 @@ public:
             }
         }
         if (restBits % 6 != 0) chars_[used_++] = symbolAt(restBits / 6);
-        appendSecret(text_, std::string_view(chars_.data(), used_));
+        put_(std::string_view(chars_.data(), used_));
         used_ = 0;
         OPENSSL_cleanse(rest, sizeof rest);
     }
 
 private:
-    std::string& text_;
+    const TextPieces& put_;
     std::vector<char> symbols_;  // of one chunk, and room for reading past its end
     std::vector<char> chars_;
     size_t used_ = 0;
@@ -348,8 +348,12 @@ int32_t KeySum(const TPassword& password, int32_t start) {
     return static_cast<int32_t>(sum);
 }
 
-std::string HaystackEncode(std::string_view block, const TPassword& password, int32_t width,
-                           ProgressSink* sink) {
+namespace {
+
+// Encodes into put; reserves in whole, when given, room for the longest text these steps can
+// give, so that a text built from the pieces never moves.
+void encode(std::string_view block, const TPassword& password, int32_t width, const TextPieces& put,
+            ProgressSink* sink, std::string* whole) {
     RequireAccessCode(password);
     rng().rekey();
     const auto h1 = static_cast<int32_t>(RandomInt(64));
@@ -358,54 +362,70 @@ std::string HaystackEncode(std::string_view block, const TPassword& password, in
     const int32_t count = password.Count();
     const int64_t blockBits = 8 * static_cast<int64_t>(block.size());
     const int64_t steps = block.empty() ? 0 : blockBits + 1;
-
-    // Room for the longest body these steps can give, so that the text never moves; what
-    // the nibbles leave unused is never touched.
-    int64_t codeSum = 0, restSum = 0;
-    for (int32_t i = 1; i <= count; ++i) {
-        codeSum += password.CharAt(i);
-        if (i <= steps % count) restSum += password.CharAt(i);
+    const std::string header = HeaderLine(h1, h2, width);
+    if (whole != nullptr) {
+        int64_t codeSum = 0, restSum = 0;
+        for (int32_t i = 1; i <= count; ++i) {
+            codeSum += password.CharAt(i);
+            if (i <= steps % count) restSum += password.CharAt(i);
+        }
+        const int64_t maxBits = lead + steps * (15 + 6) + steps / count * codeSum + restSum;
+        const int64_t maxSymbols = (maxBits + 5) / 6;
+        whole->reserve(header.size() + static_cast<size_t>(maxSymbols + 2 * (maxSymbols / 81) + 2));
     }
-    const int64_t maxBits = lead + steps * (15 + 6) + steps / count * codeSum + restSum;
-    const int64_t maxSymbols = (maxBits + 5) / 6;
-    std::string text = HeaderLine(h1, h2, width);
-    try {
-        text.reserve(text.size() + static_cast<size_t>(maxSymbols + 2 * (maxSymbols / 81) + 2));
-        BodyChunks chunks;
-        SymbolLines lines(text);
-        ScaledProgress progress(sink, blockBits);
+    put(header);
 
-        // Body bits are counted from the start of the present chunk.
-        auto start = static_cast<uint64_t>(lead);
-        for (; start >= BodyChunks::kBits; start -= BodyChunks::kBits) {
+    BodyChunks chunks;
+    SymbolLines lines(put);
+    ScaledProgress progress(sink, blockBits);
+
+    // Body bits are counted from the start of the present chunk.
+    auto start = static_cast<uint64_t>(lead);
+    for (; start >= BodyChunks::kBits; start -= BodyChunks::kBits) {
+        lines.put(chunks.words(), BodyChunks::kWords);
+        chunks.next();
+    }
+    int32_t i = 1;
+    for (int64_t k = 0; k < steps; ++k) {
+        const uint32_t c = password.CharAt(i);
+        if (++i > count) {
+            i = 1;
+            if (progress.active()) progress.Position(k + 1);
+        }
+        // The nibble lies in the chunk or in the word of the stream beyond it, and a step
+        // is shorter than a chunk.
+        uint64_t at = start + chunks.nibble(start) + c + 5;
+        if (at >= BodyChunks::kBits) {
             lines.put(chunks.words(), BodyChunks::kWords);
             chunks.next();
+            at -= BodyChunks::kBits;
         }
-        int32_t i = 1;
-        for (int64_t k = 0; k < steps; ++k) {
-            const uint32_t c = password.CharAt(i);
-            if (++i > count) {
-                i = 1;
-                if (progress.active()) progress.Position(k + 1);
-            }
-            // The nibble lies in the chunk or in the word of the stream beyond it, and a step
-            // is shorter than a chunk.
-            uint64_t at = start + chunks.nibble(start) + c + 5;
-            if (at >= BodyChunks::kBits) {
-                lines.put(chunks.words(), BodyChunks::kWords);
-                chunks.next();
-                at -= BodyChunks::kBits;
-            }
-            chunks.put(at, k < blockBits ? static_cast<uint8_t>(block[k >> 3]) >> (k & 7) & 1 : 0);
-            start = at + 1;
-        }
-        lines.finish(chunks.words(), start);
-        progress.Hide();
+        chunks.put(at, k < blockBits ? static_cast<uint8_t>(block[k >> 3]) >> (k & 7) & 1 : 0);
+        start = at + 1;
+    }
+    lines.finish(chunks.words(), start);
+    progress.Hide();
+}
+
+}  // namespace
+
+std::string HaystackEncode(std::string_view block, const TPassword& password, int32_t width,
+                           ProgressSink* sink) {
+    std::string text;
+    try {
+        encode(
+            block, password, width, [&text](std::string_view piece) { appendSecret(text, piece); },
+            sink, &text);
     } catch (...) {
         wipe(text);
         throw;
     }
     return text;
+}
+
+void HaystackEncodePieces(std::string_view block, const TPassword& password, int32_t width,
+                          const TextPieces& put, ProgressSink* sink) {
+    encode(block, password, width, put, sink, nullptr);
 }
 
 std::string HaystackDecode(std::string_view text, const TPassword& password, ProgressSink* sink) {

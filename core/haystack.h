@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,14 @@ int32_t KeySum(const TPassword& password, int32_t start);
 // Throws Error for an empty access code.
 std::string HaystackEncode(std::string_view block, const TPassword& password, int32_t width,
                            ProgressSink* sink = nullptr);
+
+// Takes each completed piece of a container text in order; a piece is valid only during the call.
+using TextPieces = std::function<void(std::string_view piece)>;
+
+// HaystackEncode handing the container text to put piece by piece, header line first, so that
+// it never has to be held whole. Throws Error for an empty access code, before any piece.
+void HaystackEncodePieces(std::string_view block, const TPassword& password, int32_t width,
+                          const TextPieces& put, ProgressSink* sink = nullptr);
 
 // The decoded block (the scrambled block and one byte 0 under the right code) of a container
 // text. Throws Error for an empty access code or a header that cannot be decoded.

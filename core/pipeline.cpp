@@ -4,6 +4,7 @@
 
 #include "container.h"
 #include "error.h"
+#include "haystack_frame.h"
 #include "secret.h"
 #include "textblock.h"
 
@@ -12,6 +13,7 @@ namespace velumo {
 void SaveLinesToContainer(const std::vector<std::string>& lines, const TPassword& password,
                           const std::string& savePath, TDynamicArray& positions,
                           ProgressSink* sink) {
+    RequireAccessCode(password);
     const int32_t width = BlockWidth(lines);
     std::string block = BuildBlock(lines, width);
     WipeOnExit wipeBlock(block);
@@ -19,10 +21,9 @@ void SaveLinesToContainer(const std::vector<std::string>& lines, const TPassword
     std::string scrambled = ApplyPositions(block, positions);
     WipeOnExit wipeScrambled(scrambled);
     wipe(block);
-    std::string text = HaystackEncode(scrambled, password, width, sink);
-    WipeOnExit wipeText(text);
-    wipe(scrambled);
-    WriteContainer(text, savePath);
+    WriteContainerPieces(savePath, [&](const PieceSink& put) {
+        HaystackEncodePieces(scrambled, password, width, put, sink);
+    });
 }
 
 void OpenContainer(const std::string& fileName, const TPassword& password, int32_t& lineWidth,

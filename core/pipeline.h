@@ -12,8 +12,8 @@
 namespace velumo {
 
 // Encrypts lines under the access code into the container at savePath: block width, text
-// block, shuffle (leaving the table in positions), haystack, atomic write. Every copy of the
-// text it makes is wiped before it returns, on errors too.
+// block, shuffle (leaving the table in positions), haystack written while it is encoded,
+// atomic replacement. Every copy of the text it makes is wiped before it returns, on errors too.
 void SaveLinesToContainer(const std::vector<std::string>& lines, const TPassword& password,
                           const std::string& savePath, TDynamicArray& positions,
                           ProgressSink* sink = nullptr);

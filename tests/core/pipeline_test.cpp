@@ -1,14 +1,20 @@
 #include "core/pipeline.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <QDir>
 #include <QTemporaryDir>
+#include <csignal>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/container.h"
 #include "core/error.h"
+#include "core/haystack.h"
 #include "core/textblock.h"
 #include "support/fakes.h"
 
@@ -16,6 +22,7 @@ namespace velumo {
 namespace {
 
 using Lines = std::vector<std::string>;
+using testing::ScopedSeededRandom;
 using testing::TypedPassword;
 
 std::string allHighBytes() {
@@ -119,6 +126,134 @@ TEST_F(Pipeline, FailedSaveKeepsTheOldContainer) {
     EXPECT_THROW(SaveLinesToContainer({"neu"}, TypedPassword("").password, container(), positions),
                  Error);
     EXPECT_EQ(ReadWholeFile(container()), old);
+}
+
+// The container text of a save under a seed, built whole as HaystackEncode gives it.
+std::string wholeText(const Lines& lines, const TPassword& password, uint64_t seed) {
+    const ScopedSeededRandom seeded(seed);
+    const int32_t width = BlockWidth(lines);
+    const std::string block = BuildBlock(lines, width);
+    TDynamicArray positions;
+    ShufflePositions(static_cast<int32_t>(block.size()), password, positions);
+    return HaystackEncode(ApplyPositions(block, positions), password, width);
+}
+
+// Many lines, so that the container is some megabytes and its save takes many pieces.
+Lines manyLines() {
+    Lines lines;
+    for (int i = 0; i < 64; ++i)
+        lines.push_back(std::string(1000, static_cast<char>('a' + i % 26)));
+    return lines;
+}
+
+TEST_F(Pipeline, StreamedSaveWritesWhatTheWholeTextWould) {
+    TypedPassword code("richtig");
+    const Lines shortLines = {"ab", "abcd"};
+    // A seed whose text ends at a line's end, which must not get a second break.
+    uint64_t endsInBreak = 1;
+    while (!wholeText(shortLines, code.password, endsInBreak).ends_with("\r\n")) ++endsInBreak;
+    const struct {
+        Lines lines;
+        uint64_t seed;
+    } cases[] = {
+        {shortLines, endsInBreak}, {shortLines, endsInBreak + 1}, {{}, 7}, {manyLines(), 8}};
+    for (const auto& c : cases) {
+        WriteContainer(wholeText(c.lines, code.password, c.seed), container() + ".whole");
+        const ScopedSeededRandom seeded(c.seed);
+        TDynamicArray positions;
+        SaveLinesToContainer(c.lines, code.password, container(), positions);
+        EXPECT_EQ(ReadWholeFile(container()), ReadWholeFile(container() + ".whole"))
+            << c.lines.size() << " lines, seed " << c.seed;
+    }
+}
+
+// A save that fails while its container is being written leaves the old one and nothing else.
+class FailedStreamedSaves : public Pipeline {
+protected:
+    void SetUp() override {
+        SaveLinesToContainer({"alt"}, code.password, container(), positions);
+        old = ReadWholeFile(container());
+    }
+    void expectOldContainerAlone() {
+        EXPECT_EQ(ReadWholeFile(container()), old);
+        EXPECT_EQ(
+            QDir(dir.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{"velumo1.txt"});
+    }
+    TypedPassword code{"richtig"};
+    TDynamicArray positions;
+    std::string old;
+};
+
+// A display that calls stop once the encoding is half done.
+class HalfwaySink : public ProgressSink {
+public:
+    explicit HalfwaySink(std::function<void()> stop) : stop_(std::move(stop)) {}
+    void Max(int32_t max) override { max_ = max; }
+    void Position(int32_t position) override {
+        if (max_ > 0 && position >= max_ / 2) stop_();
+    }
+    void Visible(bool) override {}
+
+private:
+    std::function<void()> stop_;
+    int32_t max_ = 0;
+};
+
+TEST_F(FailedStreamedSaves, EncodingThatFailsMidway) {
+    HalfwaySink failing([] { throw Error("abgebrochen"); });
+    EXPECT_THROW(SaveLinesToContainer(manyLines(), code.password, container(), positions, &failing),
+                 Error);
+    expectOldContainerAlone();
+}
+
+TEST_F(FailedStreamedSaves, WriteThatStoresTooFewBytes) {
+    // A file-size limit makes a write fall short, as a full disk would.
+    const auto saveUnderLimit = [this] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{256 * 1024, 256 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            SaveLinesToContainer(manyLines(), code.password, container(), positions);
+        } catch (const Error& e) {
+            _exit(std::string(e.what()) == "Stream-Write-Fehler" ? 0 : 1);
+        }
+        _exit(2);
+    };
+    EXPECT_EXIT(saveUnderLimit(), ::testing::ExitedWithCode(0), "");
+    expectOldContainerAlone();
+}
+
+TEST_F(FailedStreamedSaves, ProcessKilledMidway) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        // Halfway through, tell the parent and wait to be killed.
+        HalfwaySink waiting([&] {
+            const char byte = 1;
+            if (write(ready[1], &byte, 1) != 1) _exit(2);
+            for (;;) pause();
+        });
+        try {
+            SaveLinesToContainer(manyLines(), code.password, container(), positions, &waiting);
+        } catch (...) {
+            _exit(4);
+        }
+        _exit(3);
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    expectOldContainerAlone();
 }
 
 }  // namespace
