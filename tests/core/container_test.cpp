@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "support/killedmidway.h"
 
 namespace velumo {
 namespace {
@@ -344,32 +345,10 @@ TEST_F(FailedWrites, FolderThatDoesNotExist) {
 }
 
 TEST_F(FailedWrites, ProcessKilledDuringTheWrite) {
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(ready[0]);
-        // After the first piece is on disk, tell the parent and wait to be killed.
-        try {
-            ReplaceFileAtomically(container(), text, 1 << 20, [&](size_t) {
-                const char byte = 1;
-                if (write(ready[1], &byte, 1) != 1) _exit(2);
-                for (;;) pause();
-            });
-        } catch (...) {
-            _exit(4);
-        }
-        _exit(3);
-    }
-    close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    close(ready[0]);
-    kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    // Dies once the first piece is on disk.
+    testing::killMidway([&](const std::function<void()>& dieHere) {
+        ReplaceFileAtomically(container(), text, 1 << 20, [&](size_t) { dieHere(); });
+    });
     expectOldContainerAlone();
 }
 

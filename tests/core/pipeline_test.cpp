@@ -17,6 +17,7 @@
 #include "core/haystack.h"
 #include "core/textblock.h"
 #include "support/fakes.h"
+#include "support/killedmidway.h"
 
 namespace velumo {
 namespace {
@@ -226,33 +227,10 @@ TEST_F(FailedStreamedSaves, WriteThatStoresTooFewBytes) {
 }
 
 TEST_F(FailedStreamedSaves, ProcessKilledMidway) {
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(ready[0]);
-        // Halfway through, tell the parent and wait to be killed.
-        HalfwaySink waiting([&] {
-            const char byte = 1;
-            if (write(ready[1], &byte, 1) != 1) _exit(2);
-            for (;;) pause();
-        });
-        try {
-            SaveLinesToContainer(manyLines(), code.password, container(), positions, &waiting);
-        } catch (...) {
-            _exit(4);
-        }
-        _exit(3);
-    }
-    close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    close(ready[0]);
-    kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    testing::killMidway([&](const std::function<void()>& dieHere) {
+        HalfwaySink waiting(dieHere);
+        SaveLinesToContainer(manyLines(), code.password, container(), positions, &waiting);
+    });
     expectOldContainerAlone();
 }
 
