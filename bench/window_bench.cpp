@@ -1,5 +1,6 @@
 // The main window's own cost beside the core: save and edit through the window against the
-// pipeline alone, and a drawing pass against drawing its visible characters directly.
+// pipeline alone, and a drawing pass against drawing its visible characters directly. Each
+// comparison runs its two sides in alternating rounds (see paired.h).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include "core/pipeline.h"
 #include "core/random.h"
 #include "core/textblock.h"
+#include "paired.h"
 #include "ui/velumo/cellpainter.h"
 #include "ui/velumo/scatteredlayout.h"
 #include "ui/velumo/tformmain.h"
@@ -46,7 +48,9 @@ private:
 
 // A text of 1 MiB in lines of varying length, Windows-1252 letters included.
 struct Fixture {
-    QTemporaryDir dir;
+    // Beside the program, as the container of a real run is, so the save writes to the disk
+    // the program lives on.
+    QTemporaryDir dir{QCoreApplication::applicationDirPath() + QStringLiteral("/bench-XXXXXX")};
     QString plainPath;
     std::string containerPath;
     std::vector<std::string> lines;
@@ -111,119 +115,133 @@ T* control(TFormMain& form, const char* name) {
     return form.findChild<T*>(QString::fromLatin1(name));
 }
 
-void BM_SavePipeline(benchmark::State& state) {
+// Puts the counters of a comparison where the console and the summary find them.
+void report(benchmark::State& state, const velumo::bench::PairedTimes& times) {
+    state.counters["basis_ms"] = 1000 * times.basisMedian();
+    state.counters["window_ms"] = 1000 * times.candidateMedian();
+    state.counters["ratio"] = times.ratio();
+}
+
+// A save through the window against the pipeline alone, writing the same container.
+void BM_Save(benchmark::State& state) {
     Fixture& f = fixture();
     TPassword password;
     Fixture::enterCode(password);
+    velumo::bench::PairedTimes times;
     for (auto _ : state) {
-        TDynamicArray table;
-        velumo::SaveLinesToContainer(f.lines, password, f.containerPath, table);
+        times.round(
+            [&] {
+                return velumo::bench::secondsOf([&] {
+                    TDynamicArray table;
+                    velumo::SaveLinesToContainer(f.lines, password, f.containerPath, table);
+                });
+            },
+            [&] {
+                auto form = f.readyWindow();
+                control<QPushButton>(*form, "Button3")->click();
+                return velumo::bench::secondsOf(
+                    [&] { control<QPushButton>(*form, "ButtonSave")->click(); });
+            });
     }
+    report(state, times);
 }
 
-void BM_SaveWindow(benchmark::State& state) {
-    Fixture& f = fixture();
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto form = f.readyWindow();
-        control<QPushButton>(*form, "Button3")->click();
-        state.ResumeTiming();
-        control<QPushButton>(*form, "ButtonSave")->click();
-        state.PauseTiming();
-        form.reset();
-        state.ResumeTiming();
-    }
-}
-
-void BM_EditPipeline(benchmark::State& state) {
+// An edit through the window against opening the container and rebuilding its lines alone.
+void BM_Edit(benchmark::State& state) {
     Fixture& f = fixture();
     f.ensureContainer();
     TPassword password;
     Fixture::enterCode(password);
+    velumo::bench::PairedTimes times;
     for (auto _ : state) {
-        int32_t lineWidth = 0;
-        std::string scrambled;
-        TDynamicArray table;
-        velumo::OpenContainer("velumo1.txt", password, lineWidth, scrambled, table);
-        auto lines = velumo::RebuildLines(scrambled, table, lineWidth);
-        benchmark::DoNotOptimize(lines.data());
+        times.round(
+            [&] {
+                return velumo::bench::secondsOf([&] {
+                    int32_t lineWidth = 0;
+                    std::string scrambled;
+                    TDynamicArray table;
+                    velumo::OpenContainer("velumo1.txt", password, lineWidth, scrambled, table);
+                    auto lines = velumo::RebuildLines(scrambled, table, lineWidth);
+                    benchmark::DoNotOptimize(lines.data());
+                });
+            },
+            [&] {
+                auto form = f.readyWindow();
+                return velumo::bench::secondsOf(
+                    [&] { control<QPushButton>(*form, "Button2")->click(); });
+            });
     }
+    report(state, times);
 }
 
-void BM_EditWindow(benchmark::State& state) {
+// A drawing pass at scroll position 1 against drawing the characters it shows one by one onto
+// the same canvas, without walking the block.
+void BM_FastPass(benchmark::State& state) {
     Fixture& f = fixture();
     f.ensureContainer();
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto form = f.readyWindow();
-        state.ResumeTiming();
-        control<QPushButton>(*form, "Button2")->click();
-        state.PauseTiming();
-        form.reset();
-        state.ResumeTiming();
-    }
-}
+    auto form = f.readyWindow();
+    control<QPushButton>(*form, "Button1")->click();
+    control<QScrollBar>(*form, "ScrollBar1")->setValue(1);
 
-// A window showing the view at scroll position 1.
-std::unique_ptr<TFormMain>& viewedWindow() {
-    static std::unique_ptr<TFormMain> form = [] {
-        Fixture& f = fixture();
-        f.ensureContainer();
-        auto window = f.readyWindow();
-        control<QPushButton>(*window, "Button1")->click();
-        control<QScrollBar>(*window, "ScrollBar1")->setValue(1);
-        return window;
-    }();
-    return form;
-}
-
-void BM_PassAtRow1(benchmark::State& state) {
-    TFormMain& form = *viewedWindow();
-    for (auto _ : state) form.ScrollBar1Change();
-}
-
-void BM_DrawVisibleAtRow1(benchmark::State& state) {
-    TFormMain& form = *viewedWindow();
     struct Cell {
         QPoint origin;
         uint8_t ch;
     };
     std::vector<Cell> cells;
-    const int64_t lastRow = velumo::ui::extraRowsFor(form.height());
-    for (size_t i = 0; i < form.scrambled().size() && i < form.positions().size(); ++i) {
-        const auto cell = velumo::ui::cellOfPosition(form.positions()[i], form.lineWidth());
-        const auto ch = static_cast<uint8_t>(form.scrambled()[i]);
+    const int64_t lastRow = velumo::ui::extraRowsFor(form->height());
+    for (size_t i = 0; i < form->scrambled().size() && i < form->positions().size(); ++i) {
+        const auto cell = velumo::ui::cellOfPosition(form->positions()[i], form->lineWidth());
+        const auto ch = static_cast<uint8_t>(form->scrambled()[i]);
         const int64_t row = cell.row - 1;
         if (row < 0 || row > lastRow || ch <= 32) continue;
         cells.push_back(
             {velumo::ui::cellOrigin(static_cast<int>(cell.column), static_cast<int>(row)), ch});
     }
+    // A pass takes some 10 ms; a round times several, so the clock's grain and a single
+    // preemption weigh little.
+    constexpr int kRuns = 5;
+    velumo::bench::PairedTimes times;
     for (auto _ : state) {
-        {
-            QPainter painter = form.canvas().begin();
-            velumo::ui::CellPainter painterOfCells(painter, QColor(250, 250, 255));
-            for (const Cell& c : cells) painterOfCells.draw(c.origin, c.ch);
-        }
-        // The drawing reaches the screen, as a pass's does before the next one begins.
-        QCoreApplication::processEvents();
+        times.round(
+            [&] {
+                return velumo::bench::secondsOf([&] {
+                    for (int run = 0; run < kRuns; ++run) {
+                        {
+                            QPainter painter = form->canvas().begin();
+                            velumo::ui::CellPainter painterOfCells(painter, QColor(250, 250, 255));
+                            for (const Cell& c : cells) painterOfCells.draw(c.origin, c.ch);
+                        }
+                        // The drawing reaches the screen, as a pass's does before the next
+                        // one begins.
+                        QCoreApplication::processEvents();
+                    }
+                });
+            },
+            [&] {
+                return velumo::bench::secondsOf([&] {
+                    for (int run = 0; run < kRuns; ++run) form->ScrollBar1Change();
+                });
+            });
     }
+    report(state, times);
     state.counters["characters"] = static_cast<double>(cells.size());
 }
 
-BENCHMARK(BM_SavePipeline)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SaveWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_EditPipeline)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_EditWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_PassAtRow1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_DrawVisibleAtRow1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// Rounds per comparison: enough for a steady median, few enough for the slow save.
+BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_Edit)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_FastPass)->Unit(benchmark::kMillisecond)->Iterations(41);
 
-// Shows the runs as usual and keeps each one's time per iteration for the summary.
+// Shows the runs as usual and keeps each comparison's ratio for the summary.
 class KeepingReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> seconds;
+    std::map<std::string, double> ratios;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
+            const auto ratio = run.counters.find("ratio");
+            if (ratio != run.counters.end()) {
+                ratios[run.run_name.function_name] = ratio->second.value;
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -238,14 +256,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     KeepingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char* a, const char* b) {
-        const double den = reporter.seconds[b];
-        return den > 0 ? reporter.seconds[a] / den : 0.0;
-    };
-    viewedWindow().reset();
     std::printf("window: save_vs_pipeline=%.2f edit_vs_pipeline=%.2f fast_pass_vs_draw=%.2f\n",
-                ratio("BM_SaveWindow", "BM_SavePipeline"),
-                ratio("BM_EditWindow", "BM_EditPipeline"),
-                ratio("BM_PassAtRow1", "BM_DrawVisibleAtRow1"));
+                reporter.ratios["BM_Save"], reporter.ratios["BM_Edit"],
+                reporter.ratios["BM_FastPass"]);
     return 0;
 }

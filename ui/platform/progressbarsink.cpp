@@ -8,10 +8,11 @@ namespace velumo::ui {
 void ProgressBarSink::Max(int32_t max) {
     bar_->setMaximum(std::max(max, 0));
     max_ = bar_->maximum();
-    // The codec reports far more often than the bar has pixels; a value is shown only when
-    // it moves the bar by about a pixel, which keeps the reports nearly free.
+    // The codec reports far more often than the bar has pixels; a value is looked at only
+    // when it moves the bar by about a pixel, which keeps the reports nearly free.
     step_ = std::max<int64_t>(1, max_ / std::max(bar_->width(), 1));
     quietBelow_ = quietAbove_ = 0;
+    shownYet_ = false;
 }
 
 void ProgressBarSink::Position(int32_t position) {
@@ -22,6 +23,12 @@ void ProgressBarSink::Position(int32_t position) {
 void ProgressBarSink::show(int32_t position) {
     quietBelow_ = position - step_;
     quietAbove_ = std::min(position + step_, max_);
+    // QProgressBar repaints itself at once for a value that moves it, and the codec's loops
+    // let no event loop run; a value per pixel would cost hundreds of repaints a second.
+    const int64_t now = clock_();
+    if (shownYet_ && now - shownAt_ < kFrameMillis && position < max_) return;
+    shownYet_ = true;
+    shownAt_ = now;
     // The encoder's last value can lie one above the maximum; it shows as a full bar, where
     // Qt would ignore a value out of range.
     bar_->setValue(std::clamp(position, bar_->minimum(), bar_->maximum()));

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/clock.h"
 #include "core/haystack.h"
 
 class QProgressBar;
@@ -12,22 +13,31 @@ namespace velumo::ui {
 // Drives a QProgressBar from the codec's Max, Position and Visible.
 class ProgressBarSink final : public ProgressSink {
 public:
-    // A sink that shows its values on bar.
-    explicit ProgressBarSink(QProgressBar* bar) : bar_(bar) {}
+    // A sink that shows its values on bar, at most one new value per frame of clock.
+    explicit ProgressBarSink(QProgressBar* bar, KeyClock clock = &monotonicMillis)
+        : bar_(bar), clock_(std::move(clock)) {}
     void Max(int32_t max) override;
     void Position(int32_t position) override;
     void Visible(bool visible) override;
 
+    // The shortest time between two values shown, in milliseconds: about a screen's frame.
+    static constexpr int64_t kFrameMillis = 16;
+
 private:
-    // Shows a value on the bar and sets the band of values that would not move it.
+    // Shows a value on the bar when a frame has passed since the last one, or the bar is
+    // full, and sets the band of values that would not move it.
     void show(int32_t position);
 
     QProgressBar* bar_;
+    KeyClock clock_;
     int64_t step_ = 1;
     int64_t max_ = 0;
     // Values strictly between these two leave the bar as it is.
     int64_t quietBelow_ = 0;
     int64_t quietAbove_ = 0;
+    // When a value was last shown; none since the last Max.
+    bool shownYet_ = false;
+    int64_t shownAt_ = 0;
 };
 
 }  // namespace velumo::ui

@@ -52,22 +52,30 @@ TEST(Cp1252Text, RoundTripsEveryByteAndRefusesOtherCharacters) {
     }
 }
 
-TEST(ProgressBarSink, ShowsAboutOneValuePerPixelAndEndsFull) {
-    QProgressBar bar;
-    bar.resize(489, 17);
-    QSignalSpy shown(&bar, &QProgressBar::valueChanged);
-    ProgressBarSink sink(&bar);
-    for (const int32_t max : {80000, 7}) {
-        shown.clear();
-        sink.Max(max);
-        sink.Position(0);
-        sink.Visible(true);
-        for (int32_t position = 1; position <= max + 1; ++position) sink.Position(position);
-        EXPECT_EQ(bar.value(), max);
-        EXPECT_LE(shown.count(), 2 * 489 + 2);
+TEST(ProgressBarSink, ShowsAtMostAValuePerPixelAndFrameAndEndsFull) {
+    // Milliseconds the clock moves on between two readings: a slow loop shows a value per
+    // pixel, a fast one a value per frame.
+    for (const int64_t tick : {ProgressBarSink::kFrameMillis, int64_t{0}, int64_t{1}}) {
+        SCOPED_TRACE(tick);
+        int64_t now = 0;
+        QProgressBar bar;
+        bar.resize(489, 17);
+        QSignalSpy shown(&bar, &QProgressBar::valueChanged);
+        ProgressBarSink sink(&bar, [&] { return now += tick; });
+        for (const int32_t max : {80000, 7}) {
+            shown.clear();
+            sink.Max(max);
+            sink.Position(0);
+            sink.Visible(true);
+            for (int32_t position = 1; position <= max + 1; ++position) sink.Position(position);
+            EXPECT_EQ(bar.value(), max);
+            const int64_t pixels = std::min<int64_t>(max, 489);
+            const int64_t frames = tick == 0 ? 0 : pixels * tick / ProgressBarSink::kFrameMillis;
+            EXPECT_LE(shown.count(), 2 * std::min(pixels, frames) + 2);
+        }
+        sink.Visible(false);
+        EXPECT_TRUE(bar.isHidden());
     }
-    sink.Visible(false);
-    EXPECT_TRUE(bar.isHidden());
 }
 
 }  // namespace
