@@ -1,7 +1,6 @@
 #include "memotext.h"
 
 #include <QPlainTextEdit>
-#include <QTextBlock>
 #include <QTextDocument>
 
 #include "core/secret.h"
@@ -10,21 +9,24 @@
 namespace velumo::ui {
 namespace {
 
-// The blocks that are lines: all but an empty last one, which only follows a final break.
+// Calls visit with each piece of the memo's text between two line breaks, the last one
+// included. A break is the end of a paragraph or a line separator, which Shift+Enter types;
+// both start a new line on the screen.
 template <typename Visit>
-void forEachLine(const QTextDocument& document, Visit visit) {
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        if (!block.next().isValid() && block.length() <= 1) break;
-        visit(block);
-    }
-}
-
-// Hands the text of a block to use and wipes that copy afterwards, on errors too.
-template <typename Use>
-void useBlockText(const QTextBlock& block, Use use) {
-    QString text = block.text();
+void forEachPiece(const QPlainTextEdit& memo, Visit visit) {
+    // One copy of the whole text is far cheaper than one per paragraph.
+    QString text = memo.document()->toRawText();
     try {
-        use(QStringView(text));
+        const QStringView all(text);
+        qsizetype begin = 0;
+        for (qsizetype i = 0; i <= all.size(); ++i) {
+            if (i < all.size() && all[i] != QChar::ParagraphSeparator &&
+                all[i] != QChar::LineSeparator) {
+                continue;
+            }
+            visit(all.sliced(begin, i - begin), i == all.size());
+            begin = i + 1;
+        }
     } catch (...) {
         wipe(text);
         throw;
@@ -37,9 +39,11 @@ void useBlockText(const QTextBlock& block, Use use) {
 std::vector<std::string> memoLines(const QPlainTextEdit& memo) {
     std::vector<std::string> lines;
     try {
-        forEachLine(*memo.document(), [&](const QTextBlock& block) {
+        forEachPiece(memo, [&](QStringView piece, bool last) {
+            // An empty last piece only follows a final break, which starts no further line.
+            if (last && piece.isEmpty()) return;
             lines.emplace_back();
-            useBlockText(block, [&](QStringView text) { appendCp1252(text, lines.back()); });
+            appendCp1252(piece, lines.back());
         });
     } catch (...) {
         wipe(lines);
@@ -51,10 +55,10 @@ std::vector<std::string> memoLines(const QPlainTextEdit& memo) {
 std::string memoText(const QPlainTextEdit& memo) {
     std::string bytes;
     try {
-        for (QTextBlock block = memo.document()->begin(); block.isValid(); block = block.next()) {
-            if (block != memo.document()->begin()) bytes += "\r\n";
-            useBlockText(block, [&](QStringView text) { appendCp1252(text, bytes); });
-        }
+        forEachPiece(memo, [&](QStringView piece, bool last) {
+            appendCp1252(piece, bytes);
+            if (!last) bytes += "\r\n";
+        });
     } catch (...) {
         wipe(bytes);
         throw;
@@ -63,9 +67,7 @@ std::string memoText(const QPlainTextEdit& memo) {
 }
 
 void checkMemoText(const QPlainTextEdit& memo) {
-    for (QTextBlock block = memo.document()->begin(); block.isValid(); block = block.next()) {
-        useBlockText(block, [](QStringView text) { checkCp1252(text); });
-    }
+    forEachPiece(memo, [](QStringView piece, bool) { checkCp1252(piece); });
 }
 
 void setMemoLines(QPlainTextEdit& memo, const std::vector<std::string>& lines,
@@ -89,7 +91,7 @@ void overwriteMemoLines(QPlainTextEdit& memo, const QString& text) {
     // The undo history keeps removed text; nothing of the memo may be recalled after a save.
     document.setUndoRedoEnabled(false);
     qsizetype lines = 0;
-    forEachLine(document, [&](const QTextBlock&) { ++lines; });
+    forEachPiece(memo, [&](QStringView piece, bool last) { lines += !(last && piece.isEmpty()); });
     // Qt keeps a document's text in buffers of its own that cannot be written in place, so
     // the memo takes a new text of as many lines at once: the same outcome as replacing the
     // lines one by one, at a small part of the cost.

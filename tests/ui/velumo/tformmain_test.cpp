@@ -298,6 +298,29 @@ TEST_P(TransferTest, LoadShowsTheLinesAndExportWritesThemBack) {
 INSTANTIATE_TEST_SUITE_P(Files, TransferTest, ::testing::ValuesIn(kTransfers),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(WindowTest, ShiftEnterBreaksTheLineForExportAndSave) {
+    loadedForm("ab");
+    QPlainTextEdit& memo2 = *memo("Memo2");
+    QTextCursor cursor = memo2.textCursor();
+    cursor.setPosition(1);
+    memo2.setTextCursor(cursor);
+    // Qt types a line separator inside the paragraph, which the screen shows as a new line.
+    QTest::keyClick(&memo2, Qt::Key_Return, Qt::ShiftModifier);
+    ASSERT_EQ(memo2.toPlainText(), u"a\nb"_qs);
+
+    const QString out = dir.filePath(QStringLiteral("out.txt"));
+    dialog->answers.push_back(out);
+    click("Button4");
+    EXPECT_EQ(readFile(out), "a\r\nb");
+    click("ButtonSave");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    form.reset();
+
+    readyForm();
+    click("Button2");
+    EXPECT_EQ(withoutTrailingBlanks(memo("Memo2")->toPlainText()), u"a\nb\n"_qs);
+}
+
 TEST_F(WindowTest, CancelledDialogsChangeNothing) {
     readyForm();
     click("Button3");
