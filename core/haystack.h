@@ -21,6 +21,18 @@ public:
     virtual void Position(int32_t position) = 0;
     // Shows or hides the display.
     virtual void Visible(bool visible) = 0;
+
+    // Whether a value would change the display. The codec reports a value at every cycle of
+    // the code, a million times for a large text, and passes on only these.
+    bool wants(int64_t position) const {
+        return position <= quietBelow_ || position >= quietAbove_;
+    }
+
+protected:
+    // Values strictly between these two would leave the display as it is; a sink that wants
+    // every value leaves both at 0.
+    int64_t quietBelow_ = 0;
+    int64_t quietAbove_ = 0;
 };
 
 // The weights of KeySum, by distance from the start position, repeating after eleven. Each

@@ -45,14 +45,6 @@ ScaledProgress::ScaledProgress(ProgressSink* sink, int64_t max) : sink_(sink) {
 
 ScaledProgress::~ScaledProgress() { Hide(); }
 
-void ScaledProgress::Position(int64_t position) {
-    if (sink_ == nullptr) return;
-    const int64_t scaled = position >> shift_;
-    sink_->Position(static_cast<int32_t>(scaled > std::numeric_limits<int32_t>::max()
-                                             ? std::numeric_limits<int32_t>::max()
-                                             : scaled));
-}
-
 void ScaledProgress::Hide() {
     if (sink_ == nullptr) return;
     sink_->Visible(false);

@@ -2,7 +2,9 @@
 // the lead-in, the refusals and the scaling of progress.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -44,7 +46,12 @@ public:
     // Whether there is a sink to report to.
     bool active() const { return sink_ != nullptr; }
     // Shows a position on the scale of the max given.
-    void Position(int64_t position);
+    void Position(int64_t position) {
+        if (sink_ == nullptr) return;
+        const int64_t scaled =
+            std::min<int64_t>(position >> shift_, std::numeric_limits<int32_t>::max());
+        if (sink_->wants(scaled)) sink_->Position(static_cast<int32_t>(scaled));
+    }
     // Hides the display.
     void Hide();
 

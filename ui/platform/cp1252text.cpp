@@ -69,7 +69,18 @@ void checkCp1252(QStringView text) {
 }
 
 void appendCp1252(QStringView text, std::string& out) {
-    forEachByte(text, [&out](uint8_t b) { out.push_back(static_cast<char>(b)); });
+    // A character gives at most one byte; growing the string byte by byte would cost more than
+    // the conversion.
+    const size_t start = out.size();
+    out.resize(start + static_cast<size_t>(text.size()));
+    char* next = out.data() + start;
+    try {
+        forEachByte(text, [&next](uint8_t b) { *next++ = static_cast<char>(b); });
+    } catch (...) {
+        out.resize(static_cast<size_t>(next - out.data()));
+        throw;
+    }
+    out.resize(static_cast<size_t>(next - out.data()));
 }
 
 void wipe(QString& s) {

@@ -16,8 +16,7 @@ void ProgressBarSink::Max(int32_t max) {
 }
 
 void ProgressBarSink::Position(int32_t position) {
-    if (position > quietBelow_ && position < quietAbove_) return;
-    show(position);
+    if (wants(position)) show(position);
 }
 
 void ProgressBarSink::show(int32_t position) {

@@ -32,9 +32,6 @@ private:
     KeyClock clock_;
     int64_t step_ = 1;
     int64_t max_ = 0;
-    // Values strictly between these two leave the bar as it is.
-    int64_t quietBelow_ = 0;
-    int64_t quietAbove_ = 0;
     // When a value was last shown; none since the last Max.
     bool shownYet_ = false;
     int64_t shownAt_ = 0;

@@ -45,9 +45,11 @@ TEST(Cp1252Text, RoundTripsEveryByteAndRefusesOtherCharacters) {
     EXPECT_EQ(back, all);
     EXPECT_EQ(cp1252ToQString("\x80\xE4"), QStringLiteral("€ä"));
 
-    for (const char* text : {"中", "😀", "\u2028"}) {
-        std::string out;
+    for (const char* text : {"ab中", "ab😀", "ab\u2028"}) {
+        std::string out = "x";
         EXPECT_THROW(appendCp1252(QString::fromUtf8(text), out), Error) << text;
+        // What came before the refused character is kept, and nothing after it.
+        EXPECT_EQ(out, "xab") << text;
         EXPECT_THROW(checkCp1252(QString::fromUtf8(text)), Error) << text;
     }
 }
