@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "core/clock.h"
 #include "core/container.h"
 #include "core/random.h"
 #include "helptext.h"
@@ -54,6 +55,7 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
     if (!options_.showError) {
         options_.showError = [this](const QString& message) { showErrorBox(this, message); };
     }
+    if (!options_.now) options_.now = &monotonicMillis;
     if (!options_.sleep) {
         options_.sleep = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
     }
@@ -206,8 +208,11 @@ void TFormMain::runGuarded(const std::function<void()>& handler) {
 bool TFormMain::processMessages() {
     if (options_.beforeProcessing) options_.beforeProcessing();
     QCoreApplication::processEvents();
+    processedAt_ = options_.now();
     return !Closing;
 }
+
+bool TFormMain::messagesDue() const { return options_.now() - processedAt_ >= 1; }
 
 void TFormMain::canvasFill(QColor colour, bool repaint) {
     brushColour_ = colour;

@@ -41,6 +41,9 @@ struct TFormMainOptions {
     std::function<void(int)> sleep;
     // Runs just before each processing of pending messages (tests close the window there).
     std::function<void()> beforeProcessing;
+    // Milliseconds from a clock that never goes backwards; paces a drawing pass's message
+    // processing.
+    std::function<int64_t()> now;
 };
 
 // The main window: asks once for the access code, then saves, edits, loads, exports and views
@@ -126,6 +129,9 @@ private:
     void runGuarded(const std::function<void()>& handler);
     // Processes pending messages; false when the window began closing meanwhile.
     bool processMessages();
+    // Whether a drawing pass, at one of its points for it, processes messages: when a
+    // millisecond has passed since messages were last processed.
+    bool messagesDue() const;
     // Colours the whole client area, with a black line along its top and left edges; shows
     // it at the next repaint, or only once the caller repaints when repaint is false.
     void canvasFill(QColor colour, bool repaint = true);
@@ -140,6 +146,8 @@ private:
     RetainedCanvas canvas_;
     QColor brushColour_;
     uint64_t fillCount_ = 0;
+    // When messages were last processed, on the clock of options_.now.
+    int64_t processedAt_ = 0;
     int handlerDepth_ = 0;
     bool releasePending_ = false;
 

@@ -139,7 +139,10 @@ void TFormMain::DrawScattered(int32_t topRow, Shared<const std::string> text,
             if (!processKeepingPending()) return;
             atTop = slow && ScrollBar1->value() == 0;
         }
-        if (i % 512 == 0) {
+        // At full speed a pass meets a point for messages every few microseconds, and a turn
+        // of the message loop costs about as long; once a millisecond is as quick to answer
+        // any input and leaves the pass its speed.
+        if (i % 512 == 0 && messagesDue()) {
             if (!processKeepingPending()) return;
             atTop = slow && ScrollBar1->value() == 0;
         }

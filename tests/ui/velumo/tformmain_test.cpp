@@ -402,6 +402,20 @@ TEST_F(ViewTest, ScrollAndResizeRedraw) {
     EXPECT_EQ(scrollBar()->pageStep(), pageStepFor(form->height()));
 }
 
+TEST_F(ViewTest, PassProcessesMessagesEvery512CharactersAtMostOnceAMillisecond) {
+    view(std::vector<std::string>(100, std::string(30, 'x')));
+    const auto points = static_cast<int>((form->scrambled().size() + 511) / 512);
+    int processed = 0;
+    beforeProcessing = [&] { ++processed; };
+    // A millisecond passes at each look at the clock, then none.
+    for (const auto& [step, expected] : {std::pair{1, 1 + points}, std::pair{0, 1}}) {
+        clockStep = step;
+        processed = 0;
+        scrollBar()->setValue(scrollBar()->value() == 1 ? 2 : 1);
+        EXPECT_EQ(processed, expected) << "clock step " << step;
+    }
+}
+
 struct MissingCase {
     const char* name;
     std::optional<std::string> container;

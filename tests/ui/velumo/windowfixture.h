@@ -76,6 +76,7 @@ public:
         options.beforeProcessing = [this] {
             if (beforeProcessing) beforeProcessing();
         };
+        options.now = [this] { return clock += clockStep; };
         form = std::make_unique<TFormMain>(std::move(options));
         form->show();
         return *form;
@@ -133,6 +134,9 @@ public:
     std::vector<int> sleeps;
     int codeRequests = 0;
     std::function<void()> beforeProcessing;
+    // The window's clock in milliseconds, moved on by clockStep at each reading.
+    int64_t clock = 0;
+    int64_t clockStep = 1;
     std::unique_ptr<TFormMain> form;
 };
 
