@@ -1,7 +1,9 @@
 #include "memotext.h"
 
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QTextDocument>
+#include <memory>
 
 #include "core/secret.h"
 #include "ui/platform/cp1252text.h"
@@ -13,9 +15,9 @@ namespace {
 // included. A break is the end of a paragraph or a line separator, which Shift+Enter types;
 // both start a new line on the screen.
 template <typename Visit>
-void forEachPiece(const QPlainTextEdit& memo, Visit visit) {
+void forEachPiece(const QTextDocument& document, Visit visit) {
     // One copy of the whole text is far cheaper than one per paragraph.
-    QString text = memo.document()->toRawText();
+    QString text = document.toRawText();
     try {
         const QStringView all(text);
         qsizetype begin = 0;
@@ -46,7 +48,7 @@ void setPlainDocumentText(QPlainTextEdit& memo, const QString& text) {
 std::vector<std::string> memoLines(const QPlainTextEdit& memo) {
     std::vector<std::string> lines;
     try {
-        forEachPiece(memo, [&](QStringView piece, bool last) {
+        forEachPiece(*memo.document(), [&](QStringView piece, bool last) {
             // An empty last piece only follows a final break, which starts no further line.
             if (last && piece.isEmpty()) return;
             lines.emplace_back();
@@ -62,7 +64,7 @@ std::vector<std::string> memoLines(const QPlainTextEdit& memo) {
 std::string memoText(const QPlainTextEdit& memo) {
     std::string bytes;
     try {
-        forEachPiece(memo, [&](QStringView piece, bool last) {
+        forEachPiece(*memo.document(), [&](QStringView piece, bool last) {
             appendCp1252(piece, bytes);
             if (!last) bytes += "\r\n";
         });
@@ -74,7 +76,7 @@ std::string memoText(const QPlainTextEdit& memo) {
 }
 
 void checkMemoText(const QPlainTextEdit& memo) {
-    forEachPiece(memo, [](QStringView piece, bool) { checkCp1252(piece); });
+    forEachPiece(*memo.document(), [](QStringView piece, bool) { checkCp1252(piece); });
 }
 
 void setMemoLines(QPlainTextEdit& memo, const std::vector<std::string>& lines,
@@ -93,22 +95,39 @@ void setMemoLines(QPlainTextEdit& memo, const std::vector<std::string>& lines,
     wipe(text);
 }
 
-void overwriteMemoLines(QPlainTextEdit& memo, const QString& text) {
-    QTextDocument& document = *memo.document();
-    // The undo history keeps removed text; nothing of the memo may be recalled after a save.
+void overwriteLines(QTextDocument& document, const QString& text) {
+    // The undo history keeps removed text; nothing of it may be recalled.
     document.setUndoRedoEnabled(false);
     qsizetype lines = 0;
-    forEachPiece(memo, [&](QStringView piece, bool last) { lines += !(last && piece.isEmpty()); });
+    forEachPiece(document,
+                 [&](QStringView piece, bool last) { lines += !(last && piece.isEmpty()); });
     // Qt keeps a document's text in buffers of its own that cannot be written in place, so
-    // the memo takes a new text of as many lines at once: the same outcome as replacing the
-    // lines one by one, at a small part of the cost.
+    // the document takes a new text of as many lines at once: the same outcome as replacing
+    // the lines one by one, at a small part of the cost.
     QString overwritten;
     overwritten.reserve(lines * (text.size() + 1));
     for (qsizetype i = 0; i < lines; ++i) {
-        if (i > 0) overwritten += u'\n';
+        if (i > 0) overwritten += QChar::LineSeparator;
         overwritten += text;
     }
-    setPlainDocumentText(memo, overwritten);
+    document.setPlainText(overwritten);
+}
+
+void overwriteAndEmptyMemo(QPlainTextEdit& memo, std::initializer_list<QString> texts) {
+    // The memo is emptied by giving it a new document, and the overwriting goes to the one
+    // that held the text, freed from its layout: a memo would lay out and split into
+    // paragraphs every overwrite line, at ten times the cost of all else a save does
+    // beside the codec, for a text no one sees.
+    std::unique_ptr<QTextDocument> held(memo.document());
+    held->setParent(nullptr);
+    auto* empty = new QTextDocument(&memo);
+    empty->setDefaultFont(held->defaultFont());
+    empty->setDefaultTextOption(held->defaultTextOption());
+    empty->setDocumentMargin(held->documentMargin());
+    empty->setDocumentLayout(new QPlainTextDocumentLayout(empty));
+    memo.setDocument(empty);
+    held->setDocumentLayout(nullptr);
+    for (const QString& text : texts) overwriteLines(*held, text);
 }
 
 }  // namespace velumo::ui

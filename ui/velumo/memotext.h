@@ -1,11 +1,13 @@
 // The text of a memo as the commands see it: Windows-1252 lines, and their secure removal.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 class QPlainTextEdit;
 class QString;
+class QTextDocument;
 
 namespace velumo::ui {
 
@@ -23,7 +25,11 @@ void checkMemoText(const QPlainTextEdit& memo);
 // when breakAfterLast is set.
 void setMemoLines(QPlainTextEdit& memo, const std::vector<std::string>& lines, bool breakAfterLast);
 
-// Overwrites every line with the given text, in order, and drops the memo's undo history.
-void overwriteMemoLines(QPlainTextEdit& memo, const QString& text);
+// Overwrites every line of the document with the given text and drops its undo history.
+void overwriteLines(QTextDocument& document, const QString& text);
+
+// Empties the memo and its undo history, and overwrites the lines of the text it held with
+// each of the texts in turn.
+void overwriteAndEmptyMemo(QPlainTextEdit& memo, std::initializer_list<QString> texts);
 
 }  // namespace velumo::ui

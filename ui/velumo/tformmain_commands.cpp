@@ -58,9 +58,7 @@ void TFormMain::extverschlsseltspeichern1Click() {
         Memo2->hide();
         const bool closed = !processMessages();
         // Even when the window is closing, the text does not stay behind in the memo.
-        overwriteMemoLines(*Memo2, kFirstOverwrite);
-        overwriteMemoLines(*Memo2, kSecondOverwrite);
-        Memo2->clear();
+        overwriteAndEmptyMemo(*Memo2, {kFirstOverwrite, kSecondOverwrite});
         if (closed) return;
 
         showMessage(QColor(0, 0, 255),
