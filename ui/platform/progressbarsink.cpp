@@ -12,7 +12,7 @@ void ProgressBarSink::Max(int32_t max) {
     // when it moves the bar by about a pixel, which keeps the reports nearly free.
     step_ = std::max<int64_t>(1, max_ / std::max(bar_->width(), 1));
     quietBelow_ = quietAbove_ = 0;
-    shownYet_ = false;
+    started_ = false;
 }
 
 void ProgressBarSink::Position(int32_t position) {
@@ -25,9 +25,11 @@ void ProgressBarSink::show(int32_t position) {
     // QProgressBar repaints itself at once for a value that moves it, and the codec's loops
     // let no event loop run; a value per pixel would cost hundreds of repaints a second.
     const int64_t now = clock_();
-    if (shownYet_ && now - shownAt_ < kFrameMillis && position < max_) return;
-    shownYet_ = true;
-    shownAt_ = now;
+    if (started_ && now < nextShowAt_ && position < max_) return;
+    // The codec sets its first value while the bar is still hidden; the bar first repaints a
+    // moment later, so an operation too short to follow does not flash it.
+    nextShowAt_ = now + (started_ ? kFrameMillis : kFirstShowMillis);
+    started_ = true;
     // The encoder's last value can lie one above the maximum; it shows as a full bar, where
     // Qt would ignore a value out of range.
     bar_->setValue(std::clamp(position, bar_->minimum(), bar_->maximum()));

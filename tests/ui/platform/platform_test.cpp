@@ -80,5 +80,29 @@ TEST(ProgressBarSink, ShowsAtMostAValuePerPixelAndFrameAndEndsFull) {
     }
 }
 
+TEST(ProgressBarSink, FirstRepaintsAMomentAfterTheStartThenOncePerFrame) {
+    int64_t now = 0;
+    QProgressBar bar;
+    bar.resize(100, 17);
+    QSignalSpy shown(&bar, &QProgressBar::valueChanged);
+    ProgressBarSink sink(&bar, [&] { return now; });
+    sink.Max(100);  // a value per pixel
+    sink.Position(0);
+    sink.Visible(true);
+    const std::pair<int64_t, int32_t> reports[] = {
+        {ProgressBarSink::kFirstShowMillis - 1, 10},
+        {ProgressBarSink::kFirstShowMillis, 20},
+        {ProgressBarSink::kFirstShowMillis + ProgressBarSink::kFrameMillis - 1, 30},
+        {ProgressBarSink::kFirstShowMillis + ProgressBarSink::kFrameMillis, 40},
+    };
+    for (const auto& [at, position] : reports) {
+        now = at;
+        sink.Position(position);
+    }
+    QList<int> values;
+    for (const auto& arguments : shown) values << arguments.at(0).toInt();
+    EXPECT_EQ(values, (QList<int>{0, 20, 40}));
+}
+
 }  // namespace
 }  // namespace velumo::ui
