@@ -1,9 +1,10 @@
 // Compares two ways of doing a piece of work on a noisy machine.
 //
-// The speed of a shared machine drifts by a third within seconds, so two benchmarks run one
-// after the other can be compared only loosely. Here the two run in rounds, one right after
-// the other, and each round gives one ratio; the median of those ratios ignores the rounds a
-// stall hit on one side only.
+// On a shared machine a run can stall for a while (the disk writes back, a neighbour takes the
+// core) and the speed drifts by a third within seconds. Here the two ways run in alternating
+// rounds over the same stretch of time, and each is judged by its fastest round: a stall only
+// ever adds time, so the fastest round is the one nearest to the work's own cost, and both
+// sides had the same chances of meeting the machine at its best.
 #pragma once
 
 #include <algorithm>
@@ -28,34 +29,23 @@ public:
     // caches and disk state the other left behind.
     template <typename Basis, typename Candidate>
     void round(Basis&& basis, Candidate&& candidate) {
-        double b;
-        double c;
         if (basis_.size() % 2 == 0) {
-            b = basis();
-            c = candidate();
+            basis_.push_back(basis());
+            candidate_.push_back(candidate());
         } else {
-            c = candidate();
-            b = basis();
+            candidate_.push_back(candidate());
+            basis_.push_back(basis());
         }
-        basis_.push_back(b);
-        candidate_.push_back(c);
     }
 
-    // The median of the candidate's time over the basis's time within a round.
-    double ratio() const {
-        std::vector<double> ratios;
-        for (size_t i = 0; i < basis_.size(); ++i) ratios.push_back(candidate_[i] / basis_[i]);
-        return median(ratios);
-    }
-    double basisMedian() const { return median(basis_); }
-    double candidateMedian() const { return median(candidate_); }
+    // The fastest rounds' seconds, and their ratio (0 before any round).
+    double basisFastest() const { return fastest(basis_); }
+    double candidateFastest() const { return fastest(candidate_); }
+    double ratio() const { return basis_.empty() ? 0 : candidateFastest() / basisFastest(); }
 
 private:
-    static double median(std::vector<double> values) {
-        if (values.empty()) return 0;
-        std::sort(values.begin(), values.end());
-        const size_t n = values.size();
-        return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    static double fastest(const std::vector<double>& seconds) {
+        return seconds.empty() ? 0 : *std::min_element(seconds.begin(), seconds.end());
     }
 
     std::vector<double> basis_;

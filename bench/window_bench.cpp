@@ -48,8 +48,8 @@ private:
 
 // A text of 1 MiB in lines of varying length, Windows-1252 letters included.
 struct Fixture {
-    // Beside the program, as the container of a real run is, so the save writes to the disk
-    // the program lives on.
+    // Beside the program, as a real run's container is: the pipeline's cost includes writing
+    // the container to that disk, on both sides of the comparison.
     QTemporaryDir dir{QCoreApplication::applicationDirPath() + QStringLiteral("/bench-XXXXXX")};
     QString plainPath;
     std::string containerPath;
@@ -93,6 +93,8 @@ struct Fixture {
         auto form = std::make_unique<TFormMain>(std::move(options));
         form->show();
         form->Timer1Timer();
+        // On the screen before anything is timed, as a user sees it before a click.
+        QCoreApplication::processEvents();
         return form;
     }
 
@@ -117,14 +119,16 @@ T* control(TFormMain& form, const char* name) {
 
 // Puts the counters of a comparison where the console and the summary find them.
 void report(benchmark::State& state, const velumo::bench::PairedTimes& times) {
-    state.counters["basis_ms"] = 1000 * times.basisMedian();
-    state.counters["window_ms"] = 1000 * times.candidateMedian();
+    state.counters["basis_ms"] = 1000 * times.basisFastest();
+    state.counters["window_ms"] = 1000 * times.candidateFastest();
     state.counters["ratio"] = times.ratio();
 }
 
 // A save through the window against the pipeline alone, writing the same container.
 void BM_Save(benchmark::State& state) {
     Fixture& f = fixture();
+    // Every save then replaces a container, which costs more than writing the first one.
+    f.ensureContainer();
     TPassword password;
     Fixture::enterCode(password);
     velumo::bench::PairedTimes times;
@@ -139,6 +143,7 @@ void BM_Save(benchmark::State& state) {
             [&] {
                 auto form = f.readyWindow();
                 control<QPushButton>(*form, "Button3")->click();
+                QCoreApplication::processEvents();
                 return velumo::bench::secondsOf(
                     [&] { control<QPushButton>(*form, "ButtonSave")->click(); });
             });
@@ -227,8 +232,8 @@ void BM_FastPass(benchmark::State& state) {
     state.counters["characters"] = static_cast<double>(cells.size());
 }
 
-// Rounds per comparison: enough for a steady median, few enough for the slow save.
-BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->Iterations(9);
+// Rounds per comparison: enough to meet a quiet stretch, few enough for the slow save.
+BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_Edit)->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_FastPass)->Unit(benchmark::kMillisecond)->Iterations(41);
 
