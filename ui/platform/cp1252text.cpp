@@ -57,11 +57,15 @@ void forEachByte(QStringView text, Visit visit) {
 }  // namespace
 
 QString cp1252ToQString(std::string_view bytes) {
-    const auto& table = byteToUnit();
     QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    for (const char b : bytes) *out++ = table[static_cast<uint8_t>(b)];
+    cp1252ToUtf16(bytes, reinterpret_cast<char16_t*>(text.data()));
     return text;
+}
+
+char16_t* cp1252ToUtf16(std::string_view bytes, char16_t* out) {
+    const auto& table = byteToUnit();
+    for (const char b : bytes) *out++ = table[static_cast<uint8_t>(b)];
+    return out;
 }
 
 void checkCp1252(QStringView text) {

@@ -13,6 +13,9 @@ namespace velumo::ui {
 // The text of Windows-1252 bytes.
 QString cp1252ToQString(std::string_view bytes);
 
+// Writes the UTF-16 units of Windows-1252 bytes from out on, one per byte; returns the end.
+char16_t* cp1252ToUtf16(std::string_view bytes, char16_t* out);
+
 // Throws Error naming the first character of text that Windows-1252 has no byte for.
 void checkCp1252(QStringView text);
 

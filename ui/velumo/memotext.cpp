@@ -81,16 +81,15 @@ void checkMemoText(const QPlainTextEdit& memo) {
 
 void setMemoLines(QPlainTextEdit& memo, const std::vector<std::string>& lines,
                   bool breakAfterLast) {
-    size_t length = 0;
-    for (const auto& line : lines) length += line.size() + 1;
-    std::string joined;
-    joined.reserve(length);
+    qsizetype length = 0;
+    for (const auto& line : lines) length += static_cast<qsizetype>(line.size()) + 1;
+    QString text(length, Qt::Uninitialized);
+    char16_t* next = reinterpret_cast<char16_t*>(text.data());
     for (size_t i = 0; i < lines.size(); ++i) {
-        joined += lines[i];
-        if (i + 1 < lines.size() || breakAfterLast) joined += '\n';
+        next = cp1252ToUtf16(lines[i], next);
+        if (i + 1 < lines.size() || breakAfterLast) *next++ = u'\n';
     }
-    QString text = cp1252ToQString(joined);
-    wipe(joined);
+    text.truncate(next - reinterpret_cast<const char16_t*>(text.constData()));
     setPlainDocumentText(memo, text);
     wipe(text);
 }
