@@ -30,6 +30,7 @@ QPushButton* newButton(QWidget* parent, const char* name, const QString& caption
     // A focused button takes Enter itself; elsewhere Enter goes to the window.
     button->setAutoDefault(true);
     button->hide();
+    button->installEventFilter(parent);
     return button;
 }
 
@@ -255,7 +256,26 @@ void TFormMain::closeEvent(QCloseEvent* event) {
     if (!Closing) runGuarded([this] { FormClose(); });
 }
 
+namespace {
+
+// An Enter that the keyboard repeats because the key is held. The Enter that ends the entry
+// window is often held a moment too long, and its repeats reach this window.
+bool isHeldEnter(const QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    return key->isAutoRepeat() && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
+}
+
+}  // namespace
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
+    // A command button would take the held Enter as a click.
+    if (isHeldEnter(event)) return true;
+    return QWidget::eventFilter(watched, event);
+}
+
 void TFormMain::keyPressEvent(QKeyEvent* event) {
+    if (isHeldEnter(event)) return;
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && Button1->isVisible() && Button1->isEnabled()) {
         Button1->click();

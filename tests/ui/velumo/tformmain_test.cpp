@@ -1,6 +1,7 @@
 // The main window driven as a user would: states, commands, view, errors and closing.
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QProgressBar>
 #include <QTest>
 #include <functional>
@@ -536,6 +537,7 @@ TEST_F(WindowTest, SaveWithoutCodeKeepsTheText) {
 struct EnterCase {
     const char* name;
     const char* receiver;
+    bool held;  // repeated by the keyboard
     std::string shownAfter;
 };
 
@@ -543,9 +545,11 @@ struct EnterCase {
 void PrintTo(const EnterCase& c, std::ostream* os) { *os << c.name; }
 
 const EnterCase kEnters[] = {
-    {"OnTheWindowClicksButton1", "FormMain", "--+-------"},
-    {"InMemo2StaysInTheMemo", "Memo2", "-+--+++---"},
-    {"OnAFocusedButtonClicksIt", "Button3", "-+-+---+--"},
+    {"OnTheWindowClicksButton1", "FormMain", false, "--+-------"},
+    {"InMemo2StaysInTheMemo", "Memo2", false, "-+--+++---"},
+    {"OnAFocusedButtonClicksIt", "Button3", false, "-+-+---+--"},
+    {"HeldOnTheWindowDoesNothing", "FormMain", true, "-+--+++---"},
+    {"HeldOnAFocusedButtonDoesNothing", "Button3", true, "-+--+++---"},
 };
 
 class EnterTest : public WindowTest, public ::testing::WithParamInterface<EnterCase> {};
@@ -555,7 +559,12 @@ TEST_P(EnterTest, GoesToTheFocusedControlOrButton1) {
     dialog->answers.push_back(writeFile(QStringLiteral("plain.txt"), "Text"));
     QWidget* receiver =
         std::string(GetParam().receiver) == "FormMain" ? form.get() : control(GetParam().receiver);
-    QTest::keyClick(receiver, Qt::Key_Return);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
+                    GetParam().held);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
+                      GetParam().held);
+    QApplication::sendEvent(receiver, &press);
+    QApplication::sendEvent(receiver, &release);
     EXPECT_EQ(lookOf(*this).shown, GetParam().shownAfter);
 }
 
