@@ -2,6 +2,7 @@
 
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <memory>
 
@@ -41,6 +42,8 @@ void forEachPiece(const QTextDocument& document, Visit visit) {
 // format it already has: a sixth of the time for nothing.
 void setPlainDocumentText(QPlainTextEdit& memo, const QString& text) {
     memo.document()->setPlainText(text);
+    // The document leaves the memo's cursor after the new text; typing starts at the top.
+    memo.setTextCursor(QTextCursor(memo.document()));
 }
 
 }  // namespace

@@ -284,6 +284,7 @@ TEST_P(TransferTest, LoadShowsTheLinesAndExportWritesThemBack) {
     const TransferCase& c = GetParam();
     loadedForm(c.file);
     EXPECT_EQ(memo("Memo2")->toPlainText(), QString::fromUtf8(c.memo2));
+    EXPECT_EQ(memo("Memo2")->textCursor().position(), 0);
 
     const QString out = writeFile(QStringLiteral("out.txt"), "an older and longer content");
     dialog->answers.push_back(out);
