@@ -41,9 +41,16 @@ void forEachPiece(const QTextDocument& document, Visit visit) {
 // give the whole text the cursor's character format again, which for plain text is the
 // format it already has: a sixth of the time for nothing.
 void setPlainDocumentText(QPlainTextEdit& memo, const QString& text) {
+    // The document moves a cursor that stands where the text goes in along behind it; the
+    // memo's cursor stays at the top instead, as the memo's own setPlainText leaves it,
+    // without a move from the end that would measure the whole text.
+    QTextCursor cursor = memo.textCursor();
+    cursor.setKeepPositionOnInsert(true);
+    memo.setTextCursor(cursor);
     memo.document()->setPlainText(text);
-    // The document leaves the memo's cursor after the new text; typing starts at the top.
-    memo.setTextCursor(QTextCursor(memo.document()));
+    cursor = memo.textCursor();
+    cursor.setKeepPositionOnInsert(false);
+    memo.setTextCursor(cursor);
 }
 
 }  // namespace
