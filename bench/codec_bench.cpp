@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -14,6 +13,7 @@
 #include "core/haystack_reference.h"
 #include "core/random.h"
 #include "core/streams.h"
+#include "paired.h"
 
 namespace velumo {
 namespace {
@@ -44,106 +44,82 @@ Data& data() {
     return d;
 }
 
-void encode(benchmark::State& state) {
-    for (auto _ : state) {
-        std::string text = HaystackEncode(data().block, data().password, 81);
-        benchmark::DoNotOptimize(text.data());
-    }
-}
+std::string encodeBlock() { return HaystackEncode(data().block, data().password, 81); }
 
 // The limit: drawing as many random bytes as the body holds from the program's generator,
 // plus filling a freshly allocated buffer of the body's size.
-void limit(benchmark::State& state) {
-    std::unique_ptr<char[]> scratch(new char[64 * 1024]);
-    for (auto _ : state) {
-        for (size_t done = 0; done < data().bodyBytes; done += 64 * 1024) {
-            rng().bytes(scratch.get(), std::min<size_t>(64 * 1024, data().bodyBytes - done));
-            benchmark::DoNotOptimize(scratch.get());
-        }
-        std::unique_ptr<char[]> buffer(new char[data().bodyBytes]);
-        std::memset(buffer.get(), '0', data().bodyBytes);
-        benchmark::DoNotOptimize(buffer.get());
-        benchmark::ClobberMemory();
+void limit() {
+    static std::unique_ptr<char[]> scratch(new char[64 * 1024]);
+    for (size_t done = 0; done < data().bodyBytes; done += 64 * 1024) {
+        rng().bytes(scratch.get(), std::min<size_t>(64 * 1024, data().bodyBytes - done));
+        benchmark::DoNotOptimize(scratch.get());
     }
+    std::unique_ptr<char[]> buffer(new char[data().bodyBytes]);
+    std::memset(buffer.get(), '0', data().bodyBytes);
+    benchmark::DoNotOptimize(buffer.get());
+    benchmark::ClobberMemory();
 }
 
 // A stricter bound than the limit: the random bytes drawn straight into the fresh buffer.
-void drawInto(benchmark::State& state) {
-    for (auto _ : state) {
-        std::unique_ptr<char[]> buffer(new char[data().bodyBytes]);
-        rng().bytes(buffer.get(), data().bodyBytes);
-        benchmark::DoNotOptimize(buffer.get());
+void drawInto() {
+    std::unique_ptr<char[]> buffer(new char[data().bodyBytes]);
+    rng().bytes(buffer.get(), data().bodyBytes);
+    benchmark::DoNotOptimize(buffer.get());
+    benchmark::ClobberMemory();
+}
+
+// One pass over the body mapping every byte through a 256-entry table, into a bounded buffer.
+void map() {
+    const std::string_view body =
+        std::string_view(data().container).substr(data().container.size() - data().bodyBytes);
+    const DecodeTable& table = SymbolDecodeTable();
+    static std::unique_ptr<uint8_t[]> out(new uint8_t[64 * 1024]);
+    for (size_t at = 0; at < body.size(); at += 64 * 1024) {
+        const size_t n = std::min<size_t>(64 * 1024, body.size() - at);
+        for (size_t k = 0; k < n; ++k) out[k] = table[static_cast<uint8_t>(body[at + k])];
+        benchmark::DoNotOptimize(out.get());
         benchmark::ClobberMemory();
     }
 }
 
-void decode(benchmark::State& state) {
-    for (auto _ : state) {
-        std::string block = HaystackDecode(data().container, data().password);
-        benchmark::DoNotOptimize(block.data());
-    }
+void EncodeVsLimit(benchmark::State& state) {
+    bench::compareInRounds(state, limit, [] { benchmark::DoNotOptimize(encodeBlock().data()); });
 }
 
-// One pass over the body mapping every byte through a 256-entry table, into a bounded buffer.
-void map(benchmark::State& state) {
-    const std::string_view body =
-        std::string_view(data().container).substr(data().container.size() - data().bodyBytes);
-    const DecodeTable& table = SymbolDecodeTable();
-    std::unique_ptr<uint8_t[]> out(new uint8_t[64 * 1024]);
-    for (auto _ : state) {
-        for (size_t at = 0; at < body.size(); at += 64 * 1024) {
-            const size_t n = std::min<size_t>(64 * 1024, body.size() - at);
-            for (size_t k = 0; k < n; ++k) out[k] = table[static_cast<uint8_t>(body[at + k])];
-            benchmark::DoNotOptimize(out.get());
-            benchmark::ClobberMemory();
-        }
-    }
+void EncodeVsDrawInto(benchmark::State& state) {
+    bench::compareInRounds(state, drawInto, [] { benchmark::DoNotOptimize(encodeBlock().data()); });
 }
 
-void encodeSmall(benchmark::State& state) {
-    for (auto _ : state) {
-        std::string text = HaystackEncode(data().smallBlock, data().password, 81);
-        benchmark::DoNotOptimize(text.data());
-    }
+void DecodeVsMap(benchmark::State& state) {
+    bench::compareInRounds(state, map, [] {
+        benchmark::DoNotOptimize(HaystackDecode(data().container, data().password).data());
+    });
 }
 
-void encodeReference(benchmark::State& state) {
-    for (auto _ : state) {
-        std::string text = HaystackEncodeReference(data().smallBlock, data().password, 81);
-        benchmark::DoNotOptimize(text.data());
-    }
+// The bit-by-bit paths against the fast ones, on the smaller block: the ratio is the speedup.
+void EncodeSpeedup(benchmark::State& state) {
+    bench::compareInRounds(
+        state,
+        [] {
+            benchmark::DoNotOptimize(HaystackEncode(data().smallBlock, data().password, 81).data());
+        },
+        [] {
+            benchmark::DoNotOptimize(
+                HaystackEncodeReference(data().smallBlock, data().password, 81).data());
+        });
 }
 
-void decodeSmall(benchmark::State& state) {
-    for (auto _ : state) {
-        std::string block = HaystackDecode(data().smallContainer, data().password);
-        benchmark::DoNotOptimize(block.data());
-    }
+void DecodeSpeedup(benchmark::State& state) {
+    bench::compareInRounds(
+        state,
+        [] {
+            benchmark::DoNotOptimize(HaystackDecode(data().smallContainer, data().password).data());
+        },
+        [] {
+            benchmark::DoNotOptimize(
+                HaystackDecodeReference(data().smallContainer, data().password).data());
+        });
 }
-
-void decodeReference(benchmark::State& state) {
-    for (auto _ : state) {
-        std::string block = HaystackDecodeReference(data().smallContainer, data().password);
-        benchmark::DoNotOptimize(block.data());
-    }
-}
-
-// Keeps the fastest repetition of every benchmark, so that a busy machine disturbs the
-// ratios as little as it can.
-class FastestRuns : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            const std::string name = run.run_name.function_name;
-            // Processor time, page faults included: the machine may be shared.
-            const double seconds = run.GetAdjustedCPUTime();
-            if (!fastest.count(name) || seconds < fastest[name]) fastest[name] = seconds;
-        }
-    }
-    std::map<std::string, double> fastest;
-};
 
 // The resident memory an operation adds at its peak, in MiB; negative where unreadable.
 template <typename Operation>
@@ -172,32 +148,23 @@ int main(int argc, char** argv) {
     struct Entry {
         const char* name;
         void (*function)(benchmark::State&);
-        int iterations;
+        int rounds;
     };
-    const Entry entries[] = {{"encode", encode, 2},
-                             {"limit", limit, 2},
-                             {"draw_into", drawInto, 2},
-                             {"decode", decode, 4},
-                             {"map", map, 4},
-                             {"encode_small", encodeSmall, 20},
-                             {"encode_reference", encodeReference, 1},
-                             {"decode_small", decodeSmall, 40},
-                             {"decode_reference", decodeReference, 1}};
-    for (const auto& [name, function, iterations] : entries) {
+    const Entry entries[] = {{"encode_vs_limit", EncodeVsLimit, 9},
+                             {"encode_vs_draw_into", EncodeVsDrawInto, 5},
+                             {"decode_vs_map", DecodeVsMap, 11},
+                             {"encode_speedup", EncodeSpeedup, 3},
+                             {"decode_speedup", DecodeSpeedup, 5}};
+    for (const auto& [name, function, rounds] : entries) {
         benchmark::RegisterBenchmark(name, function)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(iterations)
-            ->Repetitions(5);
+            ->Iterations(rounds);
     }
     benchmark::Initialize(&argc, argv);
-    FastestRuns runs;
+    bench::RatioReporter runs;
     benchmark::RunSpecifiedBenchmarks(&runs);
     benchmark::Shutdown();
-
-    const double encodeAdds = peakMiB([] {
-        std::string text = HaystackEncode(data().block, data().password, 81);
-        benchmark::DoNotOptimize(text.data());
-    });
+    const double encodeAdds = peakMiB([] { benchmark::DoNotOptimize(encodeBlock().data()); });
     const double decodeAdds = peakMiB([] {
         std::string block = HaystackDecode(data().container, data().password);
         benchmark::DoNotOptimize(block.data());
@@ -207,18 +174,16 @@ int main(int argc, char** argv) {
         "MiB (block %.1f MiB)\n",
         encodeAdds, data().container.size() / 1048576.0, decodeAdds,
         (data().block.size() + 1) / 1048576.0);
-
     std::fflush(stdout);
     std::printf("Block %zu bytes, code \"%s\", container %zu bytes (body %zu)\n",
                 data().block.size(), kCode, data().container.size(), data().bodyBytes);
-    auto& t = runs.fastest;
-    if (t.size() < 9) return 0;  // a filter left some out: no standing to report
+    auto& r = runs.ratios;
+    if (r.size() < 5) return 0;  // a filter left some out: no standing to report
     std::printf("Encode against random bytes drawn straight into a fresh buffer: %.2f\n",
-                t["encode"] / t["draw_into"]);
+                r["encode_vs_draw_into"]);
     std::printf(
         "codec: encode_vs_limit=%.2f decode_vs_limit=%.2f encode_speedup=%.2f "
         "decode_speedup=%.2f\n",
-        t["encode"] / t["limit"], t["decode"] / t["map"], t["encode_reference"] / t["encode_small"],
-        t["decode_reference"] / t["decode_small"]);
+        r["encode_vs_limit"], r["decode_vs_map"], r["encode_speedup"], r["decode_speedup"]);
     return 0;
 }

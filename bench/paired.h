@@ -7,8 +7,12 @@
 // sides had the same chances of meeting the machine at its best.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace velumo::bench {
@@ -50,6 +54,39 @@ private:
 
     std::vector<double> basis_;
     std::vector<double> candidate_;
+};
+
+// Shows a comparison's fastest times and their ratio as the benchmark's counters.
+inline void showTimes(benchmark::State& state, const PairedTimes& times) {
+    state.counters["basis_ms"] = 1000 * times.basisFastest();
+    state.counters["candidate_ms"] = 1000 * times.candidateFastest();
+    state.counters["ratio"] = times.ratio();
+}
+
+// Runs a comparison as one benchmark, a round per iteration, timing basis() and candidate()
+// whole.
+template <typename Basis, typename Candidate>
+void compareInRounds(benchmark::State& state, Basis basis, Candidate candidate) {
+    PairedTimes times;
+    for (auto _ : state) {
+        times.round([&] { return secondsOf(basis); }, [&] { return secondsOf(candidate); });
+    }
+    showTimes(state, times);
+}
+
+// Shows the runs as usual and keeps the ratio of each comparison, by benchmark name.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const auto ratio = run.counters.find("ratio");
+            if (ratio != run.counters.end()) {
+                ratios[run.run_name.function_name] = ratio->second.value;
+            }
+        }
+    }
+    std::map<std::string, double> ratios;
 };
 
 }  // namespace velumo::bench

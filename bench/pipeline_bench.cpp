@@ -5,7 +5,6 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "core/pipeline.h"
 #include "core/random.h"
 #include "core/textblock.h"
+#include "paired.h"
 
 namespace velumo {
 namespace {
@@ -53,69 +53,45 @@ Setup& setup() {
     return s;
 }
 
-void Save(benchmark::State& state) {
+// The whole save, writing the container, against encoding alone.
+void SaveVsEncode(benchmark::State& state) {
     Setup& s = setup();
     TDynamicArray positions;
-    for (auto _ : state) SaveLinesToContainer(s.lines, s.password, s.container, positions);
+    bench::compareInRounds(
+        state,
+        [&] { benchmark::DoNotOptimize(HaystackEncode(s.scrambled, s.password, s.width).data()); },
+        [&] { SaveLinesToContainer(s.lines, s.password, s.container, positions); });
 }
 
-void Encode(benchmark::State& state) {
-    Setup& s = setup();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(HaystackEncode(s.scrambled, s.password, s.width));
-    }
-}
-
-void Open(benchmark::State& state) {
+// The whole open, reading the container and rebuilding its lines, against decoding alone.
+void OpenVsDecode(benchmark::State& state) {
     Setup& s = setup();
     int32_t width = 0;
     std::string scrambled;
     TDynamicArray positions;
-    for (auto _ : state) {
-        OpenContainer(s.container, s.password, width, scrambled, positions);
-        benchmark::DoNotOptimize(RebuildLines(scrambled, positions, width));
-    }
+    bench::compareInRounds(
+        state, [&] { benchmark::DoNotOptimize(HaystackDecode(s.text, s.password).data()); },
+        [&] {
+            OpenContainer(s.container, s.password, width, scrambled, positions);
+            benchmark::DoNotOptimize(RebuildLines(scrambled, positions, width).data());
+        });
 }
 
-void Decode(benchmark::State& state) {
-    Setup& s = setup();
-    for (auto _ : state) benchmark::DoNotOptimize(HaystackDecode(s.text, s.password));
-}
-
-// Each pair runs back to back, so that both sides of a ratio see the same machine.
-BENCHMARK(Save)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(Encode)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(Open)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(Decode)->Unit(benchmark::kMillisecond)->Repetitions(5);
-
-// Keeps the fastest repetition of every benchmark while printing as usual.
-class FastestReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-            const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-            const std::string name = run.run_name.function_name;
-            auto found = fastest.find(name);
-            if (found == fastest.end() || seconds < found->second) fastest[name] = seconds;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> fastest;
-};
+BENCHMARK(SaveVsEncode)->Unit(benchmark::kMillisecond)->Iterations(11);
+BENCHMARK(OpenVsDecode)->Unit(benchmark::kMillisecond)->Iterations(11);
 
 }  // namespace
 }  // namespace velumo
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    velumo::FastestReporter reporter;
+    velumo::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    auto& t = reporter.fastest;
-    if (t.count("Save") && t.count("Encode") && t.count("Open") && t.count("Decode")) {
-        std::printf("pipeline: save_vs_encode=%.2f open_vs_decode=%.2f\n", t["Save"] / t["Encode"],
-                    t["Open"] / t["Decode"]);
+    auto& r = reporter.ratios;
+    if (r.count("SaveVsEncode") && r.count("OpenVsDecode")) {
+        std::printf("pipeline: save_vs_encode=%.2f open_vs_decode=%.2f\n", r["SaveVsEncode"],
+                    r["OpenVsDecode"]);
     }
     return 0;
 }

@@ -6,12 +6,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,11 +46,17 @@ private:
     QString answer_;
 };
 
+QString memoryFolder() {
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    return shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
+}
+
 // A text of 1 MiB in lines of varying length, Windows-1252 letters included.
 struct Fixture {
-    // Beside the program, as a real run's container is: the pipeline's cost includes writing
-    // the container to that disk, on both sides of the comparison.
-    QTemporaryDir dir{QCoreApplication::applicationDirPath() + QStringLiteral("/bench-XXXXXX")};
+    // In memory where the system offers it: the disk adds the same work to both sides, but
+    // on a shared machine it takes from 0.3 to 0.9 s to write back the same container, which
+    // buries the window's own cost; without it the comparison is also the stricter one.
+    QTemporaryDir dir{memoryFolder() + QStringLiteral("/velumo-window-bench-XXXXXX")};
     QString plainPath;
     std::string containerPath;
     std::vector<std::string> lines;
@@ -117,13 +123,6 @@ T* control(TFormMain& form, const char* name) {
     return form.findChild<T*>(QString::fromLatin1(name));
 }
 
-// Puts the counters of a comparison where the console and the summary find them.
-void report(benchmark::State& state, const velumo::bench::PairedTimes& times) {
-    state.counters["basis_ms"] = 1000 * times.basisFastest();
-    state.counters["window_ms"] = 1000 * times.candidateFastest();
-    state.counters["ratio"] = times.ratio();
-}
-
 // A save through the window against the pipeline alone, writing the same container.
 void BM_Save(benchmark::State& state) {
     Fixture& f = fixture();
@@ -148,7 +147,7 @@ void BM_Save(benchmark::State& state) {
                     [&] { control<QPushButton>(*form, "ButtonSave")->click(); });
             });
     }
-    report(state, times);
+    velumo::bench::showTimes(state, times);
 }
 
 // An edit through the window against opening the container and rebuilding its lines alone.
@@ -176,7 +175,7 @@ void BM_Edit(benchmark::State& state) {
                     [&] { control<QPushButton>(*form, "Button2")->click(); });
             });
     }
-    report(state, times);
+    velumo::bench::showTimes(state, times);
 }
 
 // A drawing pass at scroll position 1 against drawing the characters it shows one by one onto
@@ -228,7 +227,7 @@ void BM_FastPass(benchmark::State& state) {
                 });
             });
     }
-    report(state, times);
+    velumo::bench::showTimes(state, times);
     state.counters["characters"] = static_cast<double>(cells.size());
 }
 
@@ -237,21 +236,6 @@ BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_Edit)->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_FastPass)->Unit(benchmark::kMillisecond)->Iterations(41);
 
-// Shows the runs as usual and keeps each comparison's ratio for the summary.
-class KeepingReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ratios;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const auto ratio = run.counters.find("ratio");
-            if (ratio != run.counters.end()) {
-                ratios[run.run_name.function_name] = ratio->second.value;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -259,7 +243,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     benchmark::Initialize(&argc, argv);
-    KeepingReporter reporter;
+    velumo::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("window: save_vs_pipeline=%.2f edit_vs_pipeline=%.2f fast_pass_vs_draw=%.2f\n",
                 reporter.ratios["BM_Save"], reporter.ratios["BM_Edit"],
