@@ -140,7 +140,7 @@ int32_t widthOf(std::string_view headerLine) {
     const size_t semicolon = headerLine.size() > 2 ? headerLine.find(';', 2) : headerLine.npos;
     if (semicolon == headerLine.npos) return kDefaultWidth;
     std::string_view field = headerLine.substr(2, semicolon - 2);
-    while (!field.empty() && (field.front() == ' ' || field.front() == '\t')) {
+    while (!field.empty() && field.front() == ' ') {
         field.remove_prefix(1);
     }
     bool negative = false;

@@ -63,19 +63,16 @@ std::vector<std::string> RebuildLines(std::string_view decoded, const TDynamicAr
 
     // A width of 0 or less closes a line after every position.
     const size_t group = width <= 0 ? 1 : static_cast<size_t>(width);
+    const std::string_view rows(text);
     lines.reserve(length / group);
-    std::string current;
-    WipeOnExit wipeCurrent(current);
-    current.reserve(std::min(group, length));
-    size_t j = 0;
     try {
-        for (size_t p = 0; p < length; ++p) {
-            if (static_cast<uint8_t>(text[p]) > 31) current.push_back(text[p]);
-            if (++j >= group) {
-                lines.push_back(current);
-                current.clear();
-                j = 0;
-            }
+        for (size_t start = 0; start + group <= length; start += group) {
+            // Filler (codes 9..32) only ever follows a line, so a row's line ends at its last
+            // character above 32; a tab before that point is the user's own.
+            const std::string_view row = rows.substr(start, group);
+            size_t end = row.size();
+            while (end > 0 && static_cast<uint8_t>(row[end - 1]) <= 32) --end;
+            lines.emplace_back(row.substr(0, end));
         }
     } catch (...) {
         wipe(lines);

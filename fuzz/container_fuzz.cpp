@@ -60,9 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (positions.size() != scrambled.size() || lines.size() != length / row) std::abort();
     for (const auto& line : lines) {
         if (line.size() > row) std::abort();
-        for (const char c : line) {
-            if (static_cast<uint8_t>(c) < 32) std::abort();
-        }
+        // Filler only ever trails a line, so no rebuilt line ends in a character of its range.
+        if (!line.empty() && static_cast<uint8_t>(line.back()) <= 32) std::abort();
     }
     return 0;
 }

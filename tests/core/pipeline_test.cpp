@@ -32,13 +32,11 @@ std::string allHighBytes() {
     return s;
 }
 
-// What a save and a rebuild keep of a line: every character from code 32 on.
-std::string visible(const std::string& line) {
-    std::string kept;
-    for (const char c : line) {
-        if (static_cast<uint8_t>(c) > 31) kept += c;
-    }
-    return kept;
+// What a save and a rebuild keep of a line: all up to its last character above the blank.
+std::string withoutTrailingBlanks(const std::string& line) {
+    size_t end = line.size();
+    while (end > 0 && static_cast<uint8_t>(line[end - 1]) <= 32) --end;
+    return line.substr(0, end);
 }
 
 struct RoundTripCase {
@@ -52,7 +50,7 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_P(RoundTrips, GiveBackTheSavedLinesWithTrailingBlanks) {
+TEST_P(RoundTrips, GiveBackTheSavedLinesWithoutTrailingBlanks) {
     const Lines& saved = GetParam().lines;
     TypedPassword code("Zugang \xe4\xf6\xfc 2024!");
     TDynamicArray savedPositions;
@@ -68,11 +66,7 @@ TEST_P(RoundTrips, GiveBackTheSavedLinesWithTrailingBlanks) {
     const Lines rebuilt = RebuildLines(scrambled, positions, lineWidth);
     ASSERT_EQ(rebuilt.size(), saved.size());
     for (size_t i = 0; i < saved.size(); ++i) {
-        const std::string kept = visible(saved[i]);
-        ASSERT_EQ(rebuilt[i].substr(0, kept.size()), kept) << "line " << i;
-        const std::string blanks = rebuilt[i].substr(kept.size());
-        EXPECT_EQ(blanks, std::string(blanks.size(), ' ')) << "line " << i;
-        EXPECT_LE(rebuilt[i].size(), static_cast<size_t>(lineWidth)) << "line " << i;
+        EXPECT_EQ(rebuilt[i], withoutTrailingBlanks(saved[i])) << "line " << i;
     }
 }
 
@@ -84,10 +78,11 @@ INSTANTIATE_TEST_SUITE_P(
                                     {"Gr\xfc\xdf"
                                      "e",
                                      allHighBytes(), "\xc4"}},
-                      RoundTripCase{"TabsAndControlsAreDropped",
+                      RoundTripCase{"ControlsInsideStayBlanksAtTheEndGo",
                                     {"a\tb",
                                      "\x01\x1f"
-                                     "c"}},
+                                     "c",
+                                     "Ende \t ", " \t"}},
                       RoundTripCase{"LongLine", {std::string(500, 'x'), "kurz", ""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
