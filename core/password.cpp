@@ -2,6 +2,7 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <new>
 
 #include "random.h"
@@ -80,5 +81,12 @@ void TPassword::Wipe() {
 }
 
 int32_t TPassword::Count() const { return state_->Count; }
+
+bool SameCode(const TPassword& a, const TPassword& b) {
+    uint8_t difference = a.Count() == b.Count() ? 0 : 1;
+    const int32_t count = std::max(a.Count(), b.Count());
+    for (int32_t i = 1; i <= count; ++i) difference |= a.CharAt(i) ^ b.CharAt(i);
+    return difference == 0;
+}
 
 }  // namespace velumo

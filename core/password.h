@@ -35,4 +35,9 @@ private:
     KeyClock clock_;
 };
 
+// True when both stores hold the same characters as stored, the pause verdicts included.
+// Looks at every position up to the longer count, so the time taken tells nothing of where
+// the two codes part.
+bool SameCode(const TPassword& a, const TPassword& b);
+
 }  // namespace velumo

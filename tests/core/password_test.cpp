@@ -95,5 +95,45 @@ TEST(Password, StoresNothingBeyondItsCapacity) {
     EXPECT_EQ(password.CharAt(1), 'a');
 }
 
+struct SameCodeCase {
+    const char* name;
+    std::vector<Keystroke> first, second;
+    bool same;
+};
+
+const SameCodeCase kSameCodes[] = {
+    {"BothEmpty", {}, {}, true},
+    {"SameKeysAndRhythm",
+     {{'a', 0}, {' ', 900}, {'b', 100}},
+     {{'a', 0}, {' ', 800}, {'b', 50}},
+     true},
+    {"OtherRhythmAtTheSpace",
+     {{'a', 0}, {' ', 900}, {'b', 100}},
+     {{'a', 0}, {' ', 100}, {'b', 900}},
+     false},
+    {"OneCharacterMore", {{'a', 0}, {'b', 0}}, {{'a', 0}, {'b', 0}, {'c', 0}}, false},
+    {"OtherLastCharacter", {{'a', 0}, {'b', 0}}, {{'a', 0}, {'c', 0}}, false},
+};
+
+class SameCode : public ::testing::TestWithParam<SameCodeCase> {};
+
+TEST_P(SameCode, ComparesTheCharactersAsStored) {
+    FakeClock clock;
+    auto fill = [&](TPassword& password, const std::vector<Keystroke>& keys) {
+        for (const Keystroke& key : keys) {
+            clock.now += key.pauseBefore;
+            password.AddChar(key.ch);
+        }
+    };
+    TPassword first(clock.function()), second(clock.function());
+    fill(first, GetParam().first);
+    fill(second, GetParam().second);
+    EXPECT_EQ(velumo::SameCode(first, second), GetParam().same);
+    EXPECT_EQ(velumo::SameCode(second, first), GetParam().same);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, SameCode, ::testing::ValuesIn(kSameCodes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace velumo
