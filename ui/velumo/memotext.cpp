@@ -48,9 +48,10 @@ void setPlainDocumentText(QPlainTextEdit& memo, const QString& text) {
     cursor.setKeepPositionOnInsert(true);
     memo.setTextCursor(cursor);
     memo.document()->setPlainText(text);
-    cursor = memo.textCursor();
-    cursor.setKeepPositionOnInsert(false);
-    memo.setTextCursor(cursor);
+    // The cursor's anchor went along to the end: the whole text would be selected, and the
+    // first key typed would replace it.
+    memo.setTextCursor(QTextCursor(memo.document()));
+    memo.document()->setModified(false);
 }
 
 }  // namespace
