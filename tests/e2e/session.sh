@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Drives the built program on a private X server the way a person would: enters the access code
-# with its rhythm at the space and two clicks on on-screen keys, loads a text and saves it, edits
-# and exports it, tries the code with the other rhythm, and views the text.
+# with its rhythm at the space and two clicks on on-screen keys, loads a text and saves it (which
+# asks for the code a second time), edits and exports it, tries the code with the other rhythm,
+# and views the text.
 # Usage: session.sh PROGRAM ARTIFACT_FOLDER
 set -euo pipefail
 
@@ -112,6 +113,7 @@ for i in $(seq -w 1 24); do long_line+=" Merkposten$i"; done
         "Grüße an Jürgen, Bärbel und Oßwald." \
         "" \
         "Öffentliche Äußerungen über Schlüsselübergaben bleiben verschwiegen." \
+        $'Spalte eins\tSpalte zwei\tSpalte drei' \
         "$long_line" \
         "   Eingerückt mit drei Leerzeichen, Ende mit Punkt." \
         "Schlusswort."
@@ -219,9 +221,6 @@ choose_file() { # choose_file PATH
     wait_for 30 "the file dialog to close" dialog_closed
 }
 
-# The exported text must be the original except for blanks added at line ends.
-without_added_blanks() { LC_ALL=C sed 's/ *\r$/\r/' "$1"; }
-
 view_widened() {
     [ "$(xdotool getwindowgeometry "$main" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')" = "$view_width" ]
 }
@@ -244,7 +243,10 @@ wait_for 30 "the main window" has_main_window
 main="$(main_window)"
 press_until 60 "the file dialog" dialog_open 303 # "Textdatei laden"
 choose_file "$original"
-press_until 120 "velumo1.txt beside the program" container_saved 431 # "Speichern"
+# A loaded text is saved only once the code has been entered alike a second time.
+press_until 60 "the second code entry" entry_window 431 # "Speichern"
+enter_code 1.5 0.1
+wait_for 120 "velumo1.txt beside the program" container_saved
 stop_app
 
 header="$(head -n1 "$container")"
@@ -268,12 +270,12 @@ press_until 120 "the file dialog" dialog_open 175 559 # "Editieren", "Klartext s
 choose_file "$work/texts/export.txt"
 wait_for 30 "the exported text" exists "$work/texts/export.txt"
 stop_app
-cmp -s <(without_added_blanks "$work/texts/export.txt") "$original" || {
-    diff <(without_added_blanks "$work/texts/export.txt" | iconv -f WINDOWS-1252 -t UTF-8) \
+cmp -s "$work/texts/export.txt" "$original" || {
+    diff <(iconv -f WINDOWS-1252 -t UTF-8 "$work/texts/export.txt") \
         <(iconv -f WINDOWS-1252 -t UTF-8 "$original") >&2 || true
-    fail "the exported text differs from the original by more than trailing blanks"
+    fail "the exported text differs from the original"
 }
-echo "e2e: edited and exported; the text came back with only trailing blanks added"
+echo "e2e: edited and exported; the text came back as it was, tabs included"
 
 # ---- 4: the same characters with the longer pause after the space: another code ---------------
 start_app
@@ -285,7 +287,7 @@ wait_for 30 "the exported text" exists "$work/texts/export-other-rhythm.txt"
 sleep 1
 [ -z "$(other_windows)" ] || fail "a window besides the main window appeared (an error box?)"
 stop_app
-if cmp -s <(without_added_blanks "$work/texts/export-other-rhythm.txt") "$original"; then
+if cmp -s "$work/texts/export-other-rhythm.txt" "$original"; then
     fail "the other rhythm at the space decoded the original text"
 fi
 echo "e2e: the other rhythm at the space gave another text and no error"

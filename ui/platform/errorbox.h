@@ -1,4 +1,4 @@
-// The top-level error box: how an error that escapes a command is shown to the user.
+// The top-level error box and the question box: how the program tells and asks the user.
 #pragma once
 
 #include <QString>
@@ -16,5 +16,9 @@ QString errorBoxText(const QString& message);
 
 // Shows text as it stands in the standard error box (error icon, one OK button) over parent.
 void showErrorBox(QWidget* parent, const QString& text);
+
+// Asks a question with the buttons "Ja" and "Nein" over parent, "Nein" preselected; true for
+// "Ja".
+bool askQuestionBox(QWidget* parent, const QString& question);
 
 }  // namespace velumo::ui

@@ -56,6 +56,11 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
     if (!options_.showError) {
         options_.showError = [this](const QString& message) { showErrorBox(this, message); };
     }
+    if (!options_.askQuestion) {
+        options_.askQuestion = [this](const QString& question) {
+            return askQuestionBox(this, question);
+        };
+    }
     if (!options_.now) options_.now = &monotonicMillis;
     if (!options_.sleep) {
         options_.sleep = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
@@ -91,6 +96,7 @@ void TFormMain::createControls() {
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setTabChangesFocus(true);
     setColours(Memo1, QColor(255, 0, 0), Qt::white);
 
     ScrollBar1 = new QScrollBar(Qt::Vertical, this);
@@ -110,6 +116,7 @@ void TFormMain::createControls() {
     Memo2->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo2->setTabChangesFocus(true);
     Memo2->setPlainText(helpTextLines().join(u'\n'));
     Memo2->hide();
 
@@ -194,9 +201,11 @@ void TFormMain::runGuarded(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const std::exception& error) {
+        unsetCursor();
         options_.showError(errorBoxText(QString::fromUtf8(error.what())));
     } catch (...) {
         // Nothing may leave a handler into Qt's event loop.
+        unsetCursor();
         options_.showError(errorBoxText(QStringLiteral("Unbekannter Fehler")));
     }
     --handlerDepth_;
@@ -251,7 +260,18 @@ void TFormMain::resizeEvent(QResizeEvent* event) {
     FormResize();
 }
 
+bool TFormMain::hasUnsavedText() const {
+    return !ButtonSave->isHidden() && (!textFromContainer_ || Memo2->document()->isModified());
+}
+
 void TFormMain::closeEvent(QCloseEvent* event) {
+    // A close while a command lets messages through ends the command at once, unasked.
+    if (!Closing && handlerDepth_ == 0 && hasUnsavedText() &&
+        !options_.askQuestion(QStringLiteral("Der Text ist noch nicht gespeichert. "
+                                             "Das Fenster ohne Speichern schließen?"))) {
+        event->ignore();
+        return;
+    }
     event->accept();
     if (!Closing) runGuarded([this] { FormClose(); });
 }

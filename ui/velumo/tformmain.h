@@ -37,6 +37,8 @@ struct TFormMainOptions {
     std::shared_ptr<OpenDialog> openDialog;
     // Shows the error box with the text of an error that escaped a handler.
     std::function<void(const QString&)> showError;
+    // Asks a yes-or-no question, "no" preselected; true for "yes".
+    std::function<bool(const QString&)> askQuestion;
     // Pauses the user-interface thread for the given number of milliseconds.
     std::function<void(int)> sleep;
     // Runs just before each processing of pending messages (tests close the window there).
@@ -110,6 +112,14 @@ private:
     void FormCreate();
     void AskAccessCode();
     void FormClose();
+    // True while Memo2 shows a text that a save would encrypt and that is not in the container
+    // yet: a loaded text, or a decoded one the user changed.
+    bool hasUnsavedText() const;
+    // Asks for the access code a second time; throws Error when the two entries differ.
+    // False when the window began closing meanwhile.
+    bool confirmAccessCode();
+    // Shows the buttons of the text again after a failed save, so the user can retry or export.
+    void restoreAfterFailedSave();
     void secureDisplay();
     // A character of the view and the top-left corner of its cell.
     struct Cell {
@@ -174,6 +184,9 @@ private:
     bool Closing = false;
     std::unique_ptr<TPassword> Password;
     int32_t LineWidth = 0;
+    // Memo2 holds the text decoded from the container under this start's code, which shows
+    // that the code is right; a loaded text does not.
+    bool textFromContainer_ = false;
 };
 
 }  // namespace velumo::ui

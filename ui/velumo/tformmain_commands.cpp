@@ -33,6 +33,9 @@ void TFormMain::extverschlsseltspeichern1Click() {
                 "der Text bleibt im Fenster");
         }
         checkMemoText(*Memo2);
+        // A text that was never decoded under this code gives no proof that the code was
+        // entered as meant: a slip would lock the text away for good.
+        if (!textFromContainer_ && !confirmAccessCode()) return;
 
         setCursor(Qt::WaitCursor);
         canvasFill(QColor(250, 255, 250));
@@ -41,10 +44,10 @@ void TFormMain::extverschlsseltspeichern1Click() {
         if (!processMessages()) return;
 
         const std::string savePath = containerSavePath();
-        std::vector<std::string> lines = memoLines(*Memo2);
-        WipeOnExit wipeLines(lines);
-        auto table = newSecret<TDynamicArray>();
-        {
+        try {
+            std::vector<std::string> lines = memoLines(*Memo2);
+            WipeOnExit wipeLines(lines);
+            auto table = newSecret<TDynamicArray>();
             // The window's table is the new one from the shuffle on, even when a later step
             // fails.
             struct Adopt {
@@ -53,6 +56,9 @@ void TFormMain::extverschlsseltspeichern1Click() {
                 ~Adopt() { field = table; }
             } adopt{Positions, table};
             SaveLinesToContainer(lines, *Password, savePath, *table, progress_.get());
+        } catch (...) {
+            restoreAfterFailedSave();
+            throw;
         }
 
         Memo2->hide();
@@ -68,6 +74,26 @@ void TFormMain::extverschlsseltspeichern1Click() {
         Password->Wipe();
         unsetCursor();
     });
+}
+
+bool TFormMain::confirmAccessCode() {
+    // Lives only until compared; its destructor wipes and releases it.
+    TPassword again;
+    options_.askAccessCode(again);
+    if (Closing) return false;
+    if (!SameCode(*Password, again)) {
+        throw Error(
+            "Die zweite Eingabe des Zugangscodes stimmt nicht mit der ersten überein "
+            "(die Zeichen oder die Pausen an den Leerzeichen); es wurde nichts gespeichert, "
+            "der Text bleibt im Fenster");
+    }
+    return true;
+}
+
+void TFormMain::restoreAfterFailedSave() {
+    if (Closing) return;
+    ButtonSave->show();
+    Button4->show();
 }
 
 void TFormMain::MenuCodierteDateieditierenClick() {
@@ -88,6 +114,7 @@ void TFormMain::MenuCodierteDateieditierenClick() {
         std::vector<std::string> lines = RebuildLines(*Scrambled, *Positions, LineWidth);
         WipeOnExit wipeLines(lines);
         setMemoLines(*Memo2, lines, true);
+        textFromContainer_ = true;
 
         canvasFill(brushColour_);
         unsetCursor();
@@ -124,6 +151,7 @@ void TFormMain::MenuUnverschlsselteTextdateiladenClick() {
         std::vector<std::string> lines = SplitLines(bytes);
         WipeOnExit wipeLines(lines);
         setMemoLines(*Memo2, lines, breakAfterLast);
+        textFromContainer_ = false;
 
         ButtonSave->show();
         Button1->hide();

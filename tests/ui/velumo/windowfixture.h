@@ -61,17 +61,29 @@ public:
         QDir::setCurrent(savedDirectory);
     }
 
-    // A shown window whose entry window enters code.
+    // A shown window whose entry window enters code, and laterCodes' first one when it has any.
     TFormMain& makeForm(std::string code = kCode) {
         TFormMainOptions options;
         options.programPath = [this] { return programPath; };
         options.askAccessCode = [this, code](TPassword& password) {
             ++codeRequests;
             password.Wipe();
-            for (char c : code) password.AddChar(static_cast<uint8_t>(c));
+            std::string entered = code;
+            if (codeRequests > 1 && !laterCodes.empty()) {
+                entered = laterCodes.front();
+                laterCodes.pop_front();
+            }
+            for (char c : entered) password.AddChar(static_cast<uint8_t>(c));
         };
         options.openDialog = dialog;
         options.showError = [this](const QString& text) { errors << text; };
+        options.askQuestion = [this](const QString& question) {
+            questions << question;
+            if (answers.empty()) return true;
+            const bool answer = answers.front();
+            answers.pop_front();
+            return answer;
+        };
         options.sleep = [this](int ms) { sleeps.push_back(ms); };
         options.beforeProcessing = [this] {
             if (beforeProcessing) beforeProcessing();
@@ -131,8 +143,13 @@ public:
     QString programPath;
     std::shared_ptr<FakeOpenDialog> dialog = std::make_shared<FakeOpenDialog>();
     QStringList errors;
+    // The questions asked, and the answers to give them in turn ("yes" once none are left).
+    QStringList questions;
+    std::deque<bool> answers;
     std::vector<int> sleeps;
     int codeRequests = 0;
+    // What the entry window enters when it is shown again, one code a time.
+    std::deque<std::string> laterCodes;
     std::function<void()> beforeProcessing;
     // The window's clock in milliseconds, moved on by clockStep at each reading.
     int64_t clock = 0;
