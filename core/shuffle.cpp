@@ -1,7 +1,6 @@
 #include "shuffle.h"
 
-#include <stdexcept>
-
+#include "error.h"
 #include "secret.h"
 
 namespace velumo {
@@ -56,14 +55,14 @@ void ShufflePositions(int32_t n, const TPassword& password, TDynamicArray& table
 
 std::string ApplyPositions(std::string_view block, const TDynamicArray& table) {
     if (table.size() < block.size()) {
-        throw std::invalid_argument("ApplyPositions: table shorter than the block");
+        throw Error("Die Positionstabelle ist kürzer als der Textblock");
     }
     std::string scrambled(block.size(), '\0');
     for (size_t i = 0; i < block.size(); ++i) {
         const int32_t p = table[i];
         if (p < 1 || static_cast<size_t>(p) > block.size()) {
             wipe(scrambled);
-            throw std::invalid_argument("ApplyPositions: position outside the block");
+            throw Error("Die Positionstabelle zeigt aus dem Textblock hinaus");
         }
         scrambled[i] = block[p - 1];
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/error.h"
 #include "support/fakes.h"
 
 namespace velumo {
@@ -80,8 +81,8 @@ TEST(ApplyPositions, PuttingEachCharacterBackGivesTheBlock) {
 }
 
 TEST(ApplyPositions, RefusesATableThatDoesNotFitTheBlock) {
-    EXPECT_THROW(ApplyPositions("abcd", TDynamicArray{1, 2}), std::invalid_argument);
-    EXPECT_THROW(ApplyPositions("ab", TDynamicArray{1, 3, 0}), std::invalid_argument);
+    EXPECT_THROW(ApplyPositions("abcd", TDynamicArray{1, 2}), Error);
+    EXPECT_THROW(ApplyPositions("ab", TDynamicArray{1, 3, 0}), Error);
 }
 
 }  // namespace
