@@ -3,8 +3,10 @@
 #include <openssl/crypto.h>
 
 #include <algorithm>
-#include <new>
+#include <bit>
+#include <string>
 
+#include "error.h"
 #include "random.h"
 
 namespace velumo {
@@ -22,18 +24,27 @@ struct TPassword::State {
 
 namespace {
 
+// The stores alive at once: the program holds the code and, while a save asks for it again, its
+// confirmation; tests hold a few more.
+constexpr size_t kStoresAtOnce = 8;
+
 // The secure heap is locked into RAM, guarded by inaccessible pages and left out of core
-// dumps; where the system refuses it, OpenSSL falls back to the ordinary heap.
-void ensureSecureHeap() {
-    if (!CRYPTO_secure_malloc_initialized()) CRYPTO_secure_malloc_init(64 * 1024, 16);
+// dumps; where the system refuses it, OpenSSL falls back to the ordinary heap. It hands out
+// blocks of a power of two, and OpenSSL's random generator keeps its own state there too.
+void ensureSecureHeap(size_t storeSize) {
+    if (CRYPTO_secure_malloc_initialized()) return;
+    CRYPTO_secure_malloc_init(std::bit_ceil((kStoresAtOnce + 1) * std::bit_ceil(storeSize)), 16);
 }
 
 }  // namespace
 
 TPassword::TPassword(KeyClock clock) : clock_(std::move(clock)) {
-    ensureSecureHeap();
+    ensureSecureHeap(sizeof(State));
     state_ = static_cast<State*>(CRYPTO_secure_zalloc(sizeof(State), __FILE__, __LINE__));
-    if (state_ == nullptr) throw std::bad_alloc();
+    if (state_ == nullptr) {
+        throw Error("Der geschützte Speicher für Zugangscodes ist voll; es können höchstens " +
+                    std::to_string(kStoresAtOnce) + " Zugangscodes zugleich gehalten werden");
+    }
     Wipe();
 }
 

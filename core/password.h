@@ -13,7 +13,8 @@ class TPassword {
 public:
     static constexpr int32_t kCapacity = 1000;
 
-    // An empty, freshly wiped store whose key times come from the given clock.
+    // An empty, freshly wiped store whose key times come from the given clock. Throws Error
+    // when too many stores are alive at once for the locked memory set aside for them.
     explicit TPassword(KeyClock clock = monotonicMillis);
     // Wipes, then overwrites and releases the locked memory.
     ~TPassword();

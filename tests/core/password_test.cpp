@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/error.h"
 #include "support/fakes.h"
 
 namespace velumo {
@@ -93,6 +95,21 @@ TEST(Password, StoresNothingBeyondItsCapacity) {
     EXPECT_EQ(password.Count(), TPassword::kCapacity);
     EXPECT_EQ(password.CharAt(TPassword::kCapacity), 'a' + (TPassword::kCapacity - 1) % 26);
     EXPECT_EQ(password.CharAt(1), 'a');
+}
+
+TEST(Password, TooManyStoresAtOnceFailWithAMessage) {
+    // The program holds two at once: the code and its confirmation.
+    std::vector<std::unique_ptr<TPassword>> stores;
+    try {
+        for (int i = 0; i < 64; ++i) stores.push_back(std::make_unique<TPassword>());
+        FAIL() << "64 stores fit";
+    } catch (const Error& error) {
+        EXPECT_GE(stores.size(), 2u);
+        EXPECT_NE(std::string(error.what()).find("Zugangscodes zugleich"), std::string::npos);
+    }
+    stores.clear();
+    // Released stores make room again.
+    EXPECT_NO_THROW(TPassword{});
 }
 
 struct SameCodeCase {
