@@ -429,6 +429,10 @@ void HaystackEncodePieces(std::string_view block, const TPassword& password, int
 }
 
 std::string HaystackDecode(std::string_view text, const TPassword& password, ProgressSink* sink) {
+    // HaystackDecodeReference, read bit by bit, is the plain form of this loop: after the
+    // lead-in, every step reads a random nibble, skips nibble + the code's next character + 1
+    // random bits, and takes the bit after them as data. Here a position in the body is a
+    // symbol and a bit inside it, and the bits a step needs are taken from two symbols at once.
     RequireAccessCode(password);
     const ContainerParts parts = SplitContainer(text);
     const int32_t count = password.Count();
@@ -446,40 +450,43 @@ std::string HaystackDecode(std::string_view text, const TPassword& password, Pro
     // bit, the last read of each step. The data bit and the next step's nibble are five
     // bits in a row, so one look at two symbols serves both.
     bool end = lead > 0 && !symbols.has((lead - 1) / 6);
-    int64_t s = lead / 6;  // the step begins at bit o (0..6) of symbol s
-    auto o = static_cast<uint32_t>(lead % 6);
+    int64_t symbol = lead / 6;                           // where the step begins: this symbol,
+    auto bitInSymbol = static_cast<uint32_t>(lead % 6);  // at this bit of it (0..6)
     SymbolReader::Run run{nullptr, 0};
+    // The twelve bits of symbols at and at + 1, 0 where they do not exist; exists tells
+    // whether the first does. Inside the run of the last symbol found, no lookup is needed.
     auto twoSymbols = [&](int64_t at, bool& exists) {
         if (at + 1 < run.limit) {
             exists = true;
             return symbols.valueOf(run.chars[at]) | symbols.valueOf(run.chars[at + 1]) << 6;
         }
-        const uint32_t v = symbols.pair(at, exists);
+        const uint32_t bits = symbols.pair(at, exists);
         run = symbols.run();
-        return v;
+        return bits;
     };
     uint32_t nibble = 0;
     if (!end) {
         bool exists;
-        nibble = (twoSymbols(s, exists) >> o) & 15;
+        nibble = (twoSymbols(symbol, exists) >> bitInSymbol) & 15;
     }
     int32_t i = 1;
     while (!end) {
-        const uint32_t e = password.CharAt(i);
+        const uint32_t codeChar = password.CharAt(i);
         if (++i > count) {
             i = 1;
-            if (progress.active()) progress.Position(6 * s + o - lead);
+            if (progress.active()) progress.Position(6 * symbol + bitInSymbol - lead);
         }
         symbols.prefetch();
-        const uint32_t x = o + nibble + e + 5;  // the data bit, counted from symbol s
-        s += x / 6;
-        o = x % 6;
+        // The data bit lies behind the nibble's 4 bits and nibble + codeChar + 1 skipped ones.
+        const uint32_t dataBit = bitInSymbol + nibble + codeChar + 5;
+        symbol += dataBit / 6;
+        bitInSymbol = dataBit % 6;
         bool exists;
-        const uint32_t v = twoSymbols(s, exists);
+        const uint32_t bits = twoSymbols(symbol, exists);
         end = !exists;
-        data.put((v >> o) & 1);
-        nibble = (v >> (o + 1)) & 15;
-        ++o;
+        data.put((bits >> bitInSymbol) & 1);
+        nibble = (bits >> (bitInSymbol + 1)) & 15;
+        ++bitInSymbol;
     }
     progress.Hide();
     return data.take();
