@@ -22,17 +22,10 @@ public:
     // Shows or hides the display.
     virtual void Visible(bool visible) = 0;
 
-    // Whether a value would change the display. The codec reports a value at every cycle of
-    // the code, a million times for a large text, and passes on only these.
-    bool wants(int64_t position) const {
-        return position <= quietBelow_ || position >= quietAbove_;
-    }
-
-protected:
-    // Values strictly between these two would leave the display as it is; a sink that wants
-    // every value leaves both at 0.
-    int64_t quietBelow_ = 0;
-    int64_t quietAbove_ = 0;
+    // The smallest move of the position worth a report, asked once after Max; 0 asks for every
+    // value. The codec has a value at every cycle of the code, a million times for a large
+    // text, and reports only moves of at least this much, and the full display.
+    virtual int32_t Step() const { return 0; }
 };
 
 // The weights of KeySum, by distance from the start position, repeating after eleven. Each

@@ -38,7 +38,9 @@ ScaledProgress::ScaledProgress(ProgressSink* sink, int64_t max) : sink_(sink) {
     if (sink_ == nullptr) return;
     // Bodies above 256 MiB count more bits than the display's 32 bits hold.
     while ((max >> shift_) > std::numeric_limits<int32_t>::max()) ++shift_;
-    sink_->Max(static_cast<int32_t>(max >> shift_));
+    max_ = max >> shift_;
+    sink_->Max(static_cast<int32_t>(max_));
+    step_ = std::max(sink_->Step(), 0);
     sink_->Position(0);
     sink_->Visible(true);
 }

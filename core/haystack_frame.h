@@ -50,7 +50,9 @@ public:
         if (sink_ == nullptr) return;
         const int64_t scaled =
             std::min<int64_t>(position >> shift_, std::numeric_limits<int32_t>::max());
-        if (sink_->wants(scaled)) sink_->Position(static_cast<int32_t>(scaled));
+        if (step_ > 0 && scaled > last_ - step_ && scaled < std::min(last_ + step_, max_)) return;
+        last_ = scaled;
+        sink_->Position(static_cast<int32_t>(scaled));
     }
     // Hides the display.
     void Hide();
@@ -58,6 +60,9 @@ public:
 private:
     ProgressSink* sink_;
     unsigned shift_ = 0;
+    int64_t max_ = 0;   // on the sink's scale
+    int64_t step_ = 0;  // the sink's Step
+    int64_t last_ = 0;  // the last position reported
 };
 
 }  // namespace velumo

@@ -11,17 +11,12 @@ void ProgressBarSink::Max(int32_t max) {
     // The codec reports far more often than the bar has pixels; a value is looked at only
     // when it moves the bar by about a pixel, which keeps the reports nearly free.
     step_ = std::max<int64_t>(1, max_ / std::max(bar_->width(), 1));
-    quietBelow_ = quietAbove_ = 0;
     started_ = false;
 }
 
 void ProgressBarSink::Position(int32_t position) {
-    if (wants(position)) show(position);
-}
-
-void ProgressBarSink::show(int32_t position) {
-    quietBelow_ = position - step_;
-    quietAbove_ = std::min(position + step_, max_);
+    if (started_ && position > seen_ - step_ && position < std::min(seen_ + step_, max_)) return;
+    seen_ = position;
     // QProgressBar repaints itself at once for a value that moves it, and the codec's loops
     // let no event loop run; a value per pixel would cost hundreds of repaints a second.
     const int64_t now = clock_();

@@ -19,6 +19,8 @@ public:
     void Max(int32_t max) override;
     void Position(int32_t position) override;
     void Visible(bool visible) override;
+    // About a pixel of the bar.
+    int32_t Step() const override { return static_cast<int32_t>(step_); }
 
     // The shortest time between two values shown, in milliseconds: 25 a second move a bar
     // smoothly, and a repaint costs half a millisecond of the codec's time.
@@ -27,14 +29,12 @@ public:
     static constexpr int64_t kFirstShowMillis = 200;
 
 private:
-    // Shows a value on the bar when its time has come or the bar is full, and sets the band
-    // of values that would not move it.
-    void show(int32_t position);
-
     QProgressBar* bar_;
     KeyClock clock_;
     int64_t step_ = 1;
     int64_t max_ = 0;
+    // The last value looked at; a value less than a step from it would not move the bar.
+    int64_t seen_ = 0;
     // Whether the first value since the last Max was set, and when the next one may be.
     bool started_ = false;
     int64_t nextShowAt_ = 0;
