@@ -9,8 +9,6 @@
 #include <emmintrin.h>
 #endif
 
-#include <QFile>
-#include <QSaveFile>
 #include <atomic>
 #include <bit>
 #include <cerrno>
@@ -25,6 +23,7 @@
 #include <thread>
 
 #include "error.h"
+#include "replacefile.h"
 #include "secret.h"
 
 namespace velumo {
@@ -179,9 +178,17 @@ private:
     int fd_;
 };
 
+// Opens without waiting for a writer, and refuses pipes, devices and sockets: they could
+// block or never end.
 int openForReading(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) cannotOpen(path);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode) ||
+        S_ISBLK(info.st_mode) || S_ISSOCK(info.st_mode)) {
+        ::close(fd);
+        throw Error("Datei " + path + " ist keine gewöhnliche Datei und wird nicht gelesen");
+    }
     return fd;
 }
 
@@ -321,45 +328,30 @@ void useContainerBytes(std::string_view bytes, const MappedFile* map, const std:
     checkIntact();
 }
 
-Error cannotCreate(const std::string& path) {
-    return Error("Datei " + path + " kann nicht erstellt werden");
-}
-
-void openForReplacing(QSaveFile& file, const std::string& path) {
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) throw cannotCreate(path);
-}
-
-void commitReplacement(QSaveFile& file, const std::string& path) {
-    if (!file.commit()) {
-        if (file.error() == QFileDevice::WriteError) throw Error("Stream-Write-Fehler");
-        throw cannotCreate(path);
-    }
-}
+constexpr const char* kContainerKept = "der bisherige Container ist unverändert";
+constexpr const char* kFileKept = "eine bisherige Datei dieses Namens ist unverändert";
 
 void replaceWithPieces(const std::string& path, std::initializer_list<std::string_view> pieces,
-                       size_t chunk, const WriteObserver& observer) {
-    QSaveFile file(QFile::decodeName(QByteArray::fromStdString(path)));
-    openForReplacing(file, path);
+                       size_t chunk, const WriteObserver& observer, const std::string& kept) {
+    FileReplacement file(path, kept);
     size_t stored = 0;
     for (std::string_view piece : pieces) {
         while (!piece.empty()) {
             const size_t size = std::min(piece.size(), chunk);
-            if (file.write(piece.data(), static_cast<qint64>(size)) != static_cast<qint64>(size)) {
-                throw Error("Stream-Write-Fehler");
-            }
+            if (!file.write(piece.data(), size)) throw Error(file.writeError());
             piece.remove_prefix(size);
             stored += size;
             if (observer) observer(stored);
         }
     }
-    commitReplacement(file, path);
+    file.commit();
 }
 
 // Gathers the pieces of a text in a few buffers, used in turn, which a second thread writes to
 // a file while the next ones fill, so that producing the text and storing it overlap.
 class PieceWriter {
 public:
-    explicit PieceWriter(QSaveFile& file) : file_(file), buffers_(kBuffers) {
+    explicit PieceWriter(FileReplacement& file) : file_(file), buffers_(kBuffers) {
         for (std::string& buffer : buffers_) buffer.reserve(kBufferSize);
         for (size_t k = 1; k < kBuffers; ++k) free_.push_back(k);
         try {
@@ -389,7 +381,7 @@ public:
     void close() {
         if (!buffers_[current_].empty()) handOver();
         stop(false);
-        if (failed_) throw Error("Stream-Write-Fehler");
+        if (failed_) throw Error(file_.writeError());
     }
 
 private:
@@ -400,7 +392,7 @@ private:
 
     void handOver() {
         if (!thread_.joinable()) {
-            if (!write(buffers_[current_])) throw Error("Stream-Write-Fehler");
+            if (!write(buffers_[current_])) throw Error(file_.writeError());
             buffers_[current_].clear();
             return;
         }
@@ -408,7 +400,7 @@ private:
         full_.push_back(current_);
         changed_.notify_all();
         changed_.wait(lock, [this] { return failed_ || !free_.empty(); });
-        if (failed_) throw Error("Stream-Write-Fehler");
+        if (failed_) throw Error(file_.writeError());
         current_ = free_.front();
         free_.pop_front();
         buffers_[current_].clear();
@@ -448,8 +440,7 @@ private:
     }
 
     bool write(const std::string& buffer) {
-        const auto size = static_cast<qint64>(buffer.size());
-        if (file_.write(buffer.data(), size) != size) return false;
+        if (!file_.write(buffer.data(), buffer.size())) return false;
         written_ += buffer.size();
 #if defined(__linux__)
         if (written_ - writtenBack_ >= kWriteBackStep && file_.handle() >= 0) {
@@ -461,7 +452,7 @@ private:
         return true;
     }
 
-    QSaveFile& file_;
+    FileReplacement& file_;
     std::vector<std::string> buffers_;
     size_t current_ = 0;       // the buffer being filled
     std::deque<size_t> full_;  // buffers waiting to be written, in order
@@ -523,12 +514,12 @@ std::vector<std::string> SplitLines(std::string_view text) {
 }
 
 void ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
-    replaceWithPieces(path, {bytes}, kWriteChunk, {});
+    replaceWithPieces(path, {bytes}, kWriteChunk, {}, kFileKept);
 }
 
 void ReplaceFileAtomically(const std::string& path, std::string_view bytes, size_t chunk,
                            const WriteObserver& observer) {
-    replaceWithPieces(path, {bytes}, chunk == 0 ? kWriteChunk : chunk, observer);
+    replaceWithPieces(path, {bytes}, chunk == 0 ? kWriteChunk : chunk, observer, kFileKept);
 }
 
 std::string ReadWholeFile(const std::string& path) {
@@ -539,19 +530,19 @@ std::string ReadWholeFile(const std::string& path) {
 
 void WriteContainer(const std::string& text, const std::string& savePath) {
     const Form form = formOf(text);
-    if (form == Form::CrLf) return ReplaceFileAtomically(savePath, text);
+    if (form == Form::CrLf)
+        return replaceWithPieces(savePath, {text}, kWriteChunk, {}, kContainerKept);
     if (form == Form::CrLfButLast) {
-        return replaceWithPieces(savePath, {text, "\r\n"}, kWriteChunk, {});
+        return replaceWithPieces(savePath, {text, "\r\n"}, kWriteChunk, {}, kContainerKept);
     }
     std::string joined = joinWithCrLf(text, layoutOf(text).joinedSize);
     WipeOnExit wipeJoined(joined);
-    ReplaceFileAtomically(savePath, joined);
+    replaceWithPieces(savePath, {joined}, kWriteChunk, {}, kContainerKept);
 }
 
 void WriteContainerPieces(const std::string& savePath,
                           const std::function<void(const PieceSink&)>& produce) {
-    QSaveFile file(QFile::decodeName(QByteArray::fromStdString(savePath)));
-    openForReplacing(file, savePath);
+    FileReplacement file(savePath, kContainerKept);
     {
         PieceWriter writer(file);
         char last = '\n';
@@ -563,7 +554,7 @@ void WriteContainerPieces(const std::string& savePath,
         if (last != '\n') writer.put("\r\n");
         writer.close();
     }
-    commitReplacement(file, savePath);
+    file.commit();
 }
 
 void UseContainerText(const std::string& fileName, int32_t& lineWidth,

@@ -302,7 +302,7 @@ TEST_F(FailedWrites, WriteThatStoresTooFewBytes) {
         const rlimit limit{64 * 1024, 64 * 1024};
         setrlimit(RLIMIT_FSIZE, &limit);
         const std::string message = messageOf([&] { WriteContainer(text, container()); });
-        _exit(message == "Stream-Write-Fehler" ? 0 : 1);
+        _exit(message.starts_with("Stream-Write-Fehler (Datei zu groß") ? 0 : 1);
     };
     EXPECT_EXIT(writeUnderLimit(), ::testing::ExitedWithCode(0), "");
     expectOldContainerAlone();

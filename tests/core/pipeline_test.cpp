@@ -213,7 +213,7 @@ TEST_F(FailedStreamedSaves, WriteThatStoresTooFewBytes) {
         try {
             SaveLinesToContainer(manyLines(), code.password, container(), positions);
         } catch (const Error& e) {
-            _exit(std::string(e.what()) == "Stream-Write-Fehler" ? 0 : 1);
+            _exit(std::string(e.what()).starts_with("Stream-Write-Fehler (Datei zu groß") ? 0 : 1);
         }
         _exit(2);
     };

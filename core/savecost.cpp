@@ -1,0 +1,148 @@
+#include "savecost.h"
+
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "error.h"
+#include "haystack.h"
+#include "haystack_frame.h"
+#include "streams.h"
+#include "textblock.h"
+
+namespace velumo {
+namespace {
+
+constexpr uint64_t kUnlimited = std::numeric_limits<uint64_t>::max();
+// Buffers of the encoder and the writer, and room for the rest of the program meanwhile.
+constexpr uint64_t kFixedMemory = uint64_t{32} << 20;
+
+uint64_t ceilDiv(uint64_t a, uint64_t b) { return a / b + (a % b != 0 ? 1 : 0); }
+
+// The greatest lead-in over every pair of header values: its start position runs over every
+// residue of the code's length, and h1 + h2 reaches 126.
+int64_t greatestLeadIn(const TPassword& password) {
+    const int32_t starts = std::min(password.Count(), 64 * 64);
+    int64_t sum = std::numeric_limits<int64_t>::min();
+    for (int32_t start = 0; start < starts; ++start) {
+        sum = std::max<int64_t>(sum, KeySum(password, start));
+    }
+    return std::max<int64_t>(0, sum + 126 + 1);
+}
+
+// The sum of the random nibbles of steps steps, at most. Each is uniform on 0..15 from the
+// generator, so their sum exceeds its mean by more than this margin with a probability below
+// 2^-40 (Hoeffding's bound); a save that still did would fail cleanly on a full disk.
+uint64_t nibbleSumBound(uint64_t steps) {
+    const double s = static_cast<double>(steps);
+    const double margin = 15.0 * std::sqrt(s * 40.0 * std::log(2.0) / 2.0);
+    const double bound = std::ceil(7.5 * s + margin);
+    return std::min<uint64_t>(15 * steps, static_cast<uint64_t>(bound));
+}
+
+uint64_t meminfoKilobytes(const std::string& text, const std::string& key) {
+    const size_t at = text.find(key + ':');
+    if (at == std::string::npos) return 0;
+    std::istringstream in(text.substr(at + key.size() + 1));
+    uint64_t value = 0;
+    in >> value;
+    return value;
+}
+
+uint64_t freeMemory() {
+    uint64_t room = kUnlimited;
+    std::ifstream meminfo("/proc/meminfo");
+    if (meminfo) {
+        std::stringstream text;
+        text << meminfo.rdbuf();
+        const uint64_t available = meminfoKilobytes(text.str(), "MemAvailable");
+        if (available > 0) room = (available + meminfoKilobytes(text.str(), "SwapFree")) * 1024;
+    }
+    // An address-space limit binds before the machine runs out.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        uint64_t pages = 0;
+        std::ifstream statm("/proc/self/statm");
+        statm >> pages;
+        const uint64_t used = pages * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+        room = std::min<uint64_t>(room, limit.rlim_cur > used ? limit.rlim_cur - used : 0);
+    }
+    return room;
+}
+
+[[noreturn]] void refuse(const std::string& reason) {
+    throw Error(reason + "; es wurde nichts gespeichert, der bisherige Container ist unverändert");
+}
+
+}  // namespace
+
+uint64_t ContainerBytesBound(int64_t blockLength, int32_t width, const TPassword& password) {
+    RequireAccessCode(password);
+    const int32_t count = password.Count();
+    const uint64_t steps = blockLength > 0 ? 8 * static_cast<uint64_t>(blockLength) + 1 : 0;
+    // Each step is its nibble, its code character and six bits more; the characters cycle.
+    uint64_t codeSum = 0, restSum = 0;
+    for (int32_t i = 1; i <= count; ++i) {
+        codeSum += password.CharAt(i);
+        if (static_cast<uint64_t>(i) <= steps % static_cast<uint64_t>(count)) {
+            restSum += password.CharAt(i);
+        }
+    }
+    const uint64_t bits = static_cast<uint64_t>(greatestLeadIn(password)) + 6 * steps +
+                          steps / static_cast<uint64_t>(count) * codeSum + restSum +
+                          nibbleSumBound(steps);
+    const uint64_t symbols = ceilDiv(bits, 6);
+    const uint64_t header = HeaderLine(0, 0, width).size();
+    return header + symbols + 2 * ceilDiv(symbols, kSymbolsPerLine);
+}
+
+SaveCost EstimateSaveCost(const std::vector<std::string>& lines, const TPassword& password) {
+    const int32_t width = BlockWidth(lines);
+    if (static_cast<int64_t>(lines.size()) > (std::numeric_limits<int32_t>::max() - 1) / width) {
+        throw Error("Der Text ist zu groß zum Verschlüsseln");
+    }
+    const auto length = static_cast<int64_t>(lines.size()) * width;
+    SaveCost cost;
+    cost.containerBytes = ContainerBytesBound(length, width, password);
+    // The text block and its scrambled copy, and the position table of four bytes a character.
+    cost.memoryBytes = 6 * static_cast<uint64_t>(length) + kFixedMemory;
+    return cost;
+}
+
+SaveRoom QuerySaveRoom(const std::string& folder) {
+    SaveRoom room;
+    struct statvfs disk {};
+    room.freeDiskBytes = ::statvfs(folder.empty() ? "." : folder.c_str(), &disk) == 0
+                             ? static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize
+                             : kUnlimited;
+    room.freeMemoryBytes = freeMemory();
+    return room;
+}
+
+void CheckSaveFits(const SaveCost& cost, const SaveRoom& room, const std::string& folder) {
+    if (cost.containerBytes > room.freeDiskBytes) {
+        refuse("Der Container braucht bis zu " + SizeText(cost.containerBytes, true) +
+               ", im Ordner " + folder + " sind aber nur " + SizeText(room.freeDiskBytes, false) +
+               " frei");
+    }
+    if (cost.memoryBytes > room.freeMemoryBytes) {
+        refuse("Das Speichern braucht etwa " + SizeText(cost.memoryBytes, true) +
+               " Arbeitsspeicher, verfügbar sind aber nur " +
+               SizeText(room.freeMemoryBytes, false));
+    }
+}
+
+std::string SizeText(uint64_t bytes, bool roundUp) {
+    const bool giga = bytes >= 1'000'000'000;
+    const uint64_t unit = giga ? 100'000'000 : 100'000;  // tenths of a GB or an MB
+    const uint64_t tenths = roundUp ? ceilDiv(bytes, unit) : bytes / unit;
+    return std::to_string(tenths / 10) + ',' + std::to_string(tenths % 10) + (giga ? " GB" : " MB");
+}
+
+}  // namespace velumo
