@@ -296,7 +296,7 @@ private:
 // where their lines must be joined anew. A file shortened while mapped counts as unreadable.
 void useContainerBytes(std::string_view bytes, const MappedFile* map, const std::string& path,
                        int32_t& lineWidth, const std::function<void(std::string_view)>& use) {
-    const auto noLine = [] { return Error("Der Index der Liste überschreitet das Maximum (0)"); };
+    const auto noLine = [&] { return EmptyContainerError(path); };
     const auto checkIntact = [&] {
         if (map != nullptr && map->shortened()) cannotOpen(path);
     };

@@ -8,7 +8,18 @@
 #include <string_view>
 #include <vector>
 
+#include "error.h"
+
 namespace velumo {
+
+// The error for a container file that holds no line at all, so no header.
+class EmptyContainerError : public Error {
+public:
+    // The error for the file fileName.
+    explicit EmptyContainerError(const std::string& fileName)
+        : Error("Der Index der Liste überschreitet das Maximum (0): die Datei " + fileName +
+                " ist leer") {}
+};
 
 // The container's name: the program file's name with its extension replaced by ".txt".
 std::string ContainerFileName(const std::string& programPath);

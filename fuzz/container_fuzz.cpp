@@ -6,8 +6,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/container.h"
 #include "core/error.h"
+#include "core/haystack.h"
 #include "core/pipeline.h"
+#include "core/savecost.h"
 #include "core/secret.h"
 #include "core/textblock.h"
 #include "support/fakes.h"
@@ -49,6 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WipeOnExit wipePositions(positions);
     try {
         OpenContainer(containerFile(), code.password, lineWidth, scrambled, positions);
+    } catch (const EmptyContainerError&) {
+        // Only a file without any line is an empty container.
+        if (size > 0 && data[0] != 0) std::abort();
+        return 0;
     } catch (const Error&) {
         return 0;
     }
@@ -63,5 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Filler only ever trails a line, so no rebuilt line ends in a character of its range.
         if (!line.empty() && static_cast<uint8_t>(line.back()) <= 32) std::abort();
     }
+
+    // Saving the rebuilt lines again never takes more than the size given beforehand.
+    const SaveCost cost = EstimateSaveCost(lines, code.password);
+    const int32_t width = BlockWidth(lines);
+    std::string block = BuildBlock(lines, width);
+    WipeOnExit wipeBlock(block);
+    std::string text = HaystackEncode(block, code.password, width);
+    WipeOnExit wipeText(text);
+    const size_t written = text.size() + (text.ends_with('\n') ? 0 : 2);
+    if (written > cost.containerBytes) std::abort();
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "core/clock.h"
 #include "core/container.h"
 #include "core/random.h"
+#include "core/replacefile.h"
 #include "helptext.h"
 #include "ui/keyboard/entrywindow.h"
 #include "ui/platform/errorbox.h"
@@ -158,6 +159,7 @@ void TFormMain::createControls() {
 
 void TFormMain::FormCreate() {
     rng().rekey();
+    RemoveReplacementLeftovers(containerSavePath());
     Password = std::make_unique<TPassword>();
     Memo1->hide();
     Memo2->show();
@@ -200,6 +202,9 @@ void TFormMain::runGuarded(const std::function<void()>& handler) {
     ++handlerDepth_;
     try {
         handler();
+    } catch (const std::bad_alloc&) {
+        unsetCursor();
+        options_.showError(errorBoxText(QString::fromUtf8(kOutOfMemory)));
     } catch (const std::exception& error) {
         unsetCursor();
         options_.showError(errorBoxText(QString::fromUtf8(error.what())));

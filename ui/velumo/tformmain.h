@@ -148,6 +148,9 @@ private:
     void canvasFill(QColor colour, bool repaint = true);
     // Shows lines in Memo1 on the given background.
     void showMessage(QColor background, const QStringList& lines);
+    // Throws Error when saving lines would not fit the disk or the memory; asks before a
+    // container above a gigabyte and returns false when the user declines.
+    bool saveFits(const std::vector<std::string>& lines, const std::string& savePath);
     // Reads and decodes a container into new Scrambled and Positions, setting LineWidth.
     void openContainer(const std::string& fileName);
     std::string containerFileName() const;

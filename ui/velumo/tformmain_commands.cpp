@@ -6,6 +6,8 @@
 #include "core/container.h"
 #include "core/error.h"
 #include "core/pipeline.h"
+#include "core/replacefile.h"
+#include "core/savecost.h"
 #include "core/secret.h"
 #include "core/textblock.h"
 #include "memotext.h"
@@ -17,6 +19,8 @@ namespace {
 const QString kFilter = QStringLiteral("Textdateien (*.txt)|*.TXT|Alle Dateien |*");
 const QString kFirstOverwrite = QStringLiteral("123456789 ");
 const QString kSecondOverwrite = QStringLiteral("********* ").repeated(13);
+// A container above this size is saved only when the user confirms it.
+constexpr uint64_t kAskAbove = 1'000'000'000;
 
 bool fileExists(const std::string& name) {
     return QFileInfo(QString::fromStdString(name)).isFile();
@@ -33,6 +37,10 @@ void TFormMain::extverschlsseltspeichern1Click() {
                 "der Text bleibt im Fenster");
         }
         checkMemoText(*Memo2);
+        const std::string savePath = containerSavePath();
+        std::vector<std::string> lines = memoLines(*Memo2);
+        WipeOnExit wipeLines(lines);
+        if (!saveFits(lines, savePath)) return;
         // A text that was never decoded under this code gives no proof that the code was
         // entered as meant: a slip would lock the text away for good.
         if (!textFromContainer_ && !confirmAccessCode()) return;
@@ -43,10 +51,7 @@ void TFormMain::extverschlsseltspeichern1Click() {
         Button4->hide();
         if (!processMessages()) return;
 
-        const std::string savePath = containerSavePath();
         try {
-            std::vector<std::string> lines = memoLines(*Memo2);
-            WipeOnExit wipeLines(lines);
             auto table = newSecret<TDynamicArray>();
             // The window's table is the new one from the shuffle on, even when a later step
             // fails.
@@ -96,10 +101,27 @@ void TFormMain::restoreAfterFailedSave() {
     Button4->show();
 }
 
+bool TFormMain::saveFits(const std::vector<std::string>& lines, const std::string& savePath) {
+    const SaveCost cost = EstimateSaveCost(lines, *Password);
+    const QString target = QString::fromStdString(FollowLinks(savePath));
+    const std::string folder = QFileInfo(target).absolutePath().toStdString();
+    CheckSaveFits(cost, QuerySaveRoom(folder), folder);
+    if (cost.containerBytes <= kAskAbove) return true;
+    return options_.askQuestion(
+        QString::fromStdString("Der Container wird bis zu " + SizeText(cost.containerBytes, true) +
+                               " groß. Soll er trotzdem gespeichert werden?"));
+}
+
 void TFormMain::MenuCodierteDateieditierenClick() {
     guarded([this] {
         const std::string fileName = containerFileName();
-        if (!fileExists(fileName)) return;
+        if (!fileExists(fileName)) {
+            // As the view says it: otherwise the button would seem to do nothing.
+            Memo2->hide();
+            showMessage(QColor(255, 0, 0), {u" Datei "_qs + QString::fromStdString(fileName) +
+                                            u" nicht gefunden."_qs});
+            return;
+        }
         Button1->hide();
         Button2->hide();
         Button3->hide();

@@ -12,6 +12,7 @@
 #include "core/secret.h"
 #include "scatteredlayout.h"
 #include "tformmain.h"
+#include "ui/platform/errorbox.h"
 
 namespace velumo::ui {
 namespace {
@@ -66,9 +67,14 @@ void TFormMain::secureDisplay() {
                 DrawScattered(ScrollBar1->value(), Scrambled, Positions, true);
                 if (Closing) return;
                 ScrollBar1->show();
-            } catch (const std::exception&) {
-                showMessage(QColor(255, 0, 0),
-                            {u" Datei "_qs + shownName + u" nicht decodierbar."_qs});
+            } catch (const std::exception& error) {
+                QString message = u" Datei "_qs + shownName + u" nicht decodierbar."_qs;
+                if (dynamic_cast<const EmptyContainerError*>(&error) != nullptr) {
+                    message += u" Der Container ist leer."_qs;
+                } else if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
+                    message += u' ' + errorBoxText(QString::fromUtf8(kOutOfMemory));
+                }
+                showMessage(QColor(255, 0, 0), {message});
                 Password->Wipe();
                 return;
             }
