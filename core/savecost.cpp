@@ -115,12 +115,47 @@ SaveCost EstimateSaveCost(const std::vector<std::string>& lines, const TPassword
     return cost;
 }
 
+uint64_t ContainerBytesAtLeast(uint64_t blockLength, const TPassword& password) {
+    uint32_t lowest = 0;
+    for (int32_t i = 1; i <= password.Count(); ++i) {
+        lowest = i == 1 ? password.CharAt(i) : std::min<uint32_t>(lowest, password.CharAt(i));
+    }
+    // Every step takes its code character and six bits more, its nibble perhaps nothing.
+    return 8 * blockLength * (lowest + 6) / 6;
+}
+
+void CheckLoadFits(uint64_t fileBytes, const TPassword& password, const std::string& fileName,
+                   const std::string& folder) {
+    // Four bytes of a file give at least one character of the block: a line of one UTF-16
+    // character and its break.
+    const uint64_t block = fileBytes / 4;
+    const SaveRoom room = QuerySaveRoom(folder);
+    const uint64_t least = ContainerBytesAtLeast(block, password);
+    if (block > uint64_t{std::numeric_limits<int32_t>::max()} - 1 || least > room.diskBytes) {
+        throw Error(
+            "Die Datei " + fileName +
+            " ist zu groß, um je gespeichert zu werden: ihr Container bräuchte mindestens " +
+            SizeText(least, true) + ", das Dateisystem des Ordners " + folder + " fasst nur " +
+            SizeText(room.diskBytes, false));
+    }
+    // The bytes read, and the text in the window, two bytes a character.
+    const uint64_t memory = 3 * fileBytes + kFixedMemory;
+    if (memory > room.freeMemoryBytes) {
+        throw Error("Zum Laden der Datei " + fileName + " braucht es etwa " +
+                    SizeText(memory, true) + " Arbeitsspeicher, verfügbar sind aber nur " +
+                    SizeText(room.freeMemoryBytes, false));
+    }
+}
+
 SaveRoom QuerySaveRoom(const std::string& folder) {
     SaveRoom room;
     struct statvfs disk {};
-    room.freeDiskBytes = ::statvfs(folder.empty() ? "." : folder.c_str(), &disk) == 0
-                             ? static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize
-                             : kUnlimited;
+    if (::statvfs(folder.empty() ? "." : folder.c_str(), &disk) == 0) {
+        room.freeDiskBytes = static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize;
+        room.diskBytes = static_cast<uint64_t>(disk.f_blocks) * disk.f_frsize;
+    } else {
+        room.freeDiskBytes = room.diskBytes = kUnlimited;
+    }
     room.freeMemoryBytes = freeMemory();
     return room;
 }

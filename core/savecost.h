@@ -19,12 +19,22 @@ struct SaveCost {
 struct SaveRoom {
     uint64_t freeDiskBytes = 0;    // free to this user in the target's filesystem
     uint64_t freeMemoryBytes = 0;  // memory this process can still take
+    uint64_t diskBytes = 0;        // the whole of the target's filesystem
 };
 
 // The container size of a text block of blockLength characters in rows of width under the
 // access code, at most: the format fixes everything but the random header values and the
 // random nibble of each step, and these are bounded from above.
 uint64_t ContainerBytesBound(int64_t blockLength, int32_t width, const TPassword& password);
+
+// The container size of a text block of blockLength characters under the access code, at
+// least, whatever its width.
+uint64_t ContainerBytesAtLeast(uint64_t blockLength, const TPassword& password);
+
+// Throws Error when a plain text file of fileBytes bytes could never be saved under the access
+// code into folder, or cannot be loaded into the memory there is: checked before reading it.
+void CheckLoadFits(uint64_t fileBytes, const TPassword& password, const std::string& fileName,
+                   const std::string& folder);
 
 // The cost of saving lines under the access code. Throws Error when the text is too large
 // for the format or the code is empty.

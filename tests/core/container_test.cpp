@@ -234,7 +234,8 @@ TEST_F(ContainerFiles, FileWithoutLinesIsRefusedAndWidthKept) {
         putFile(path("c.txt"), bytes);
         int32_t width = 33;
         EXPECT_EQ(messageOf([&] { ReadContainer(path("c.txt"), width); }),
-                  "Der Index der Liste überschreitet das Maximum (0)");
+                  "Der Index der Liste überschreitet das Maximum (0): die Datei " + path("c.txt") +
+                      " ist leer");
         EXPECT_EQ(width, 33);
     }
 }

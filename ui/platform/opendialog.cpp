@@ -1,6 +1,7 @@
 #include "opendialog.h"
 
 #include <QFileDialog>
+#include <algorithm>
 
 namespace velumo::ui {
 
@@ -34,6 +35,7 @@ bool QtOpenDialog::execute(QWidget* parent) {
     if (!fileName.isEmpty()) dialog.selectFile(fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     fileName = dialog.selectedFiles().first();
+    filterIndex = std::max(0, static_cast<int>(filters.indexOf(dialog.selectedNameFilter())));
     return true;
 }
 

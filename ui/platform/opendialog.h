@@ -19,6 +19,8 @@ public:
     QString defaultExt;
     // The name chosen in the last run; the next run starts with it.
     QString fileName;
+    // The pair of the filter that was chosen in the last run, counted from 0.
+    int filterIndex = 0;
 
     // Runs the dialog modally over parent; true with fileName set when a file was chosen.
     virtual bool execute(QWidget* parent) = 0;

@@ -86,6 +86,16 @@ std::string memoText(const QPlainTextEdit& memo) {
     return bytes;
 }
 
+QString memoPlainText(const QPlainTextEdit& memo) {
+    QString text = memo.document()->toRawText();
+    for (QChar& c : text) {
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) c = u'\n';
+    }
+    return text;
+}
+
+void setMemoText(QPlainTextEdit& memo, const QString& text) { setPlainDocumentText(memo, text); }
+
 void checkMemoText(const QPlainTextEdit& memo) {
     forEachPiece(*memo.document(), [](QStringView piece, bool) { checkCp1252(piece); });
 }

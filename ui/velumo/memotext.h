@@ -18,6 +18,12 @@ std::vector<std::string> memoLines(const QPlainTextEdit& memo);
 // The memo's whole text as Windows-1252 bytes, lines separated by CR LF.
 std::string memoText(const QPlainTextEdit& memo);
 
+// The memo's whole text, lines separated by '\n', every character as it stands.
+QString memoPlainText(const QPlainTextEdit& memo);
+
+// Replaces the memo's text and its undo history by text, whose lines are separated by '\n'.
+void setMemoText(QPlainTextEdit& memo, const QString& text);
+
 // Throws Error when the memo holds a character that Windows-1252 lacks.
 void checkMemoText(const QPlainTextEdit& memo);
 

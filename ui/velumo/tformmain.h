@@ -16,6 +16,7 @@
 #include "ui/platform/opendialog.h"
 #include "ui/platform/progressbarsink.h"
 #include "ui/platform/retainedcanvas.h"
+#include "ui/velumo/textfile.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -153,6 +154,8 @@ private:
     bool saveFits(const std::vector<std::string>& lines, const std::string& savePath);
     // Reads and decodes a container into new Scrambled and Positions, setting LineWidth.
     void openContainer(const std::string& fileName);
+    // Throws Error when fileName is this program's container, in either of its places.
+    void refuseContainer(const std::string& fileName) const;
     std::string containerFileName() const;
     std::string containerSavePath() const;
 
@@ -190,6 +193,8 @@ private:
     // Memo2 holds the text decoded from the container under this start's code, which shows
     // that the code is right; a loaded text does not.
     bool textFromContainer_ = false;
+    // How the text in Memo2 was stored in the file it came from; the export keeps it.
+    TextEncoding memoEncoding_ = TextEncoding::Windows1252;
 };
 
 }  // namespace velumo::ui

@@ -12,11 +12,16 @@
 #include "core/textblock.h"
 #include "memotext.h"
 #include "tformmain.h"
+#include "ui/platform/cp1252text.h"
 
 namespace velumo::ui {
 namespace {
 
 const QString kFilter = QStringLiteral("Textdateien (*.txt)|*.TXT|Alle Dateien |*");
+// The export offers UTF-8 as a second choice beside the encoding the text came in.
+const QString kExportFilter =
+    QStringLiteral("Textdateien (*.txt)|*.TXT|Textdateien in UTF-8 (*.txt)|*.TXT|Alle Dateien |*");
+constexpr int kUtf8Choice = 1;
 const QString kFirstOverwrite = QStringLiteral("123456789 ");
 const QString kSecondOverwrite = QStringLiteral("********* ").repeated(13);
 // A container above this size is saved only when the user confirms it.
@@ -137,6 +142,7 @@ void TFormMain::MenuCodierteDateieditierenClick() {
         WipeOnExit wipeLines(lines);
         setMemoLines(*Memo2, lines, true);
         textFromContainer_ = true;
+        memoEncoding_ = TextEncoding::Windows1252;
 
         canvasFill(brushColour_);
         unsetCursor();
@@ -162,17 +168,40 @@ void TFormMain::openContainer(const std::string& fileName) {
     OpenContainer(fileName, *Password, LineWidth, *scrambled, *table, progress_.get());
 }
 
+void TFormMain::refuseContainer(const std::string& fileName) const {
+    const QFileInfo chosen(QString::fromStdString(fileName));
+    for (const std::string& container : {containerFileName(), containerSavePath()}) {
+        const QFileInfo info(QString::fromStdString(container));
+        if (info.isFile() && chosen.isFile() &&
+            info.canonicalFilePath() == chosen.canonicalFilePath()) {
+            throw Error("Die Datei " + fileName +
+                        " ist der verschlüsselte Container dieses Programms, kein Klartext; "
+                        "sie wird mit „Editieren“ oder „Ansehen“ geöffnet");
+        }
+    }
+}
+
 void TFormMain::MenuUnverschlsselteTextdateiladenClick() {
     guarded([this] {
         OpenDialog1->filter = kFilter;
         if (!OpenDialog1->execute(this)) return;
-        std::string bytes = ReadWholeFile(OpenDialog1->fileName.toStdString());
-        WipeOnExit wipeBytes(bytes);
-        const size_t end = std::min(bytes.find('\0'), bytes.size());
-        const bool breakAfterLast = end > 0 && (bytes[end - 1] == '\r' || bytes[end - 1] == '\n');
-        std::vector<std::string> lines = SplitLines(bytes);
-        WipeOnExit wipeLines(lines);
-        setMemoLines(*Memo2, lines, breakAfterLast);
+        const std::string fileName = OpenDialog1->fileName.toStdString();
+        refuseContainer(fileName);
+        const QFileInfo chosen(OpenDialog1->fileName);
+        if (chosen.isFile()) {
+            const QString program = QString::fromStdString(FollowLinks(containerSavePath()));
+            CheckLoadFits(static_cast<uint64_t>(chosen.size()), *Password, fileName,
+                          QFileInfo(program).absolutePath().toStdString());
+        }
+        TextFileContents file;
+        {
+            std::string bytes = ReadWholeFile(fileName);
+            WipeOnExit wipeBytes(bytes);
+            file = decodeTextFile(bytes, fileName);
+        }
+        setMemoText(*Memo2, file.text);
+        wipe(file.text);
+        memoEncoding_ = file.encoding;
         textFromContainer_ = false;
 
         ButtonSave->show();
@@ -187,10 +216,19 @@ void TFormMain::MenuUnverschlsselteTextdateiladenClick() {
 void TFormMain::Button4Click() {
     guarded([this] {
         OpenDialog1->defaultExt = QStringLiteral("txt");
-        OpenDialog1->filter = kFilter;
+        OpenDialog1->filter = kExportFilter;
         if (!OpenDialog1->execute(this)) return;
-        std::string bytes = memoText(*Memo2);
+        const bool utf8 = OpenDialog1->filterIndex == kUtf8Choice;
+        QString text = memoPlainText(*Memo2);
+        std::string bytes;
         WipeOnExit wipeBytes(bytes);
+        try {
+            bytes = encodeTextFile(text, utf8 ? TextEncoding::Utf8 : memoEncoding_);
+        } catch (...) {
+            wipe(text);
+            throw;
+        }
+        wipe(text);
         ReplaceFileAtomically(OpenDialog1->fileName.toStdString(), bytes);
     });
 }

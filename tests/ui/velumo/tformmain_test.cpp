@@ -90,7 +90,7 @@ const StateCase kStates[] = {
          t.readyForm();
          t.click("Button2");
      },
-     -1, "-+--+++---", kWhite, false, false, false, nullptr},
+     -1, "--+-+++---", kWhite, false, false, false, nullptr},
     {"TextLoaded", [](WindowTest& t) { t.loadedForm("Hallo\r\n"); }, -1, "-+-+---+--", kWhite,
      false, false, false, "Hallo\n"},
     {"Saving",
@@ -274,8 +274,7 @@ const TransferCase kTransfers[] = {
     {"LoneLf", "a\nb", "a\nb", "a\r\nb"},
     {"CrLfAtEnd", "a\r\nb\r\n", "a\nb\n", "a\r\nb\r\n"},
     {"MixedBreaks", "a\rb\n\n", "a\nb\n\n", "a\r\nb\r\n\r\n"},
-    {"NulEndsText", std::string("x\0y", 3), "x", "x"},
-    {"UpperHalf", "\xE4\x80\x9F", "ä€Ÿ", "\xE4\x80\x9F"},
+    {"UpperHalf", "\xE4\x80\x9F\xFC", "ä€Ÿü", "\xE4\x80\x9F\xFC"},
 };
 
 class TransferTest : public WindowTest, public ::testing::WithParamInterface<TransferCase> {};
@@ -290,8 +289,11 @@ TEST_P(TransferTest, LoadShowsTheLinesAndExportWritesThemBack) {
     dialog->answers.push_back(out);
     click("Button4");
     EXPECT_EQ(readFile(out), c.exported);
-    const QString filter = QStringLiteral("Textdateien (*.txt)|*.TXT|Alle Dateien |*");
-    EXPECT_EQ(dialog->filters, (std::vector<QString>{filter, filter}));
+    EXPECT_EQ(dialog->filters,
+              (std::vector<QString>{
+                  QStringLiteral("Textdateien (*.txt)|*.TXT|Alle Dateien |*"),
+                  QStringLiteral("Textdateien (*.txt)|*.TXT|Textdateien in UTF-8 (*.txt)|*.TXT|"
+                                 "Alle Dateien |*")}));
     EXPECT_EQ(dialog->defaultExts, (std::vector<QString>{QString(), QStringLiteral("txt")}));
     EXPECT_EQ(dialog->startNames[1], dir.filePath(QStringLiteral("plain.txt")));
     EXPECT_EQ(lookOf(*this).shown, "-+-+---+--");
@@ -429,7 +431,7 @@ void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.name; }
 
 const MissingCase kMissing[] = {
     {"NoContainer", std::nullopt, " Datei velumo1.txt nicht gefunden."},
-    {"EmptyContainer", "", " Datei velumo1.txt nicht decodierbar."},
+    {"EmptyContainer", "", " Datei velumo1.txt nicht decodierbar. Der Container ist leer."},
     {"FolderOfThatName", std::nullopt, " Datei velumo1.txt nicht gefunden."},
 };
 
@@ -509,7 +511,10 @@ const ErrorCase kErrors[] = {
          t.readyForm();
          t.click("Button2");
      },
-     [](WindowTest&) { return u"Der Index der Liste überschreitet das Maximum (0)"_qs; },
+     [](WindowTest&) {
+         return u"Der Index der Liste überschreitet das Maximum (0): die Datei velumo1.txt ist "
+                u"leer."_qs;
+     },
      "-+--------"},
 };
 

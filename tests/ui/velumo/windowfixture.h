@@ -29,6 +29,8 @@ public:
     std::deque<std::optional<QString>> answers;
     // What each run found set: filter, default extension and the name it started with.
     std::vector<QString> filters, defaultExts, startNames;
+    // The filter that the next chosen file comes with.
+    int nextFilterIndex = 0;
 
     bool execute(QWidget*) override {
         filters.push_back(filter);
@@ -41,6 +43,7 @@ public:
         }
         if (!answer) return false;
         fileName = *answer;
+        filterIndex = nextFilterIndex;
         return true;
     }
 };
