@@ -94,7 +94,21 @@ QString memoPlainText(const QPlainTextEdit& memo) {
     return text;
 }
 
-void setMemoText(QPlainTextEdit& memo, const QString& text) { setPlainDocumentText(memo, text); }
+void setMemoPieces(QPlainTextEdit& memo,
+                   const std::function<void(const std::function<void(QStringView)>&)>& produce) {
+    setPlainDocumentText(memo, QString());
+    QTextDocument& document = *memo.document();
+    // Without undo, the pieces leave no second copy in the history.
+    document.setUndoRedoEnabled(false);
+    QTextCursor end(&document);
+    produce([&](QStringView piece) {
+        if (piece.isEmpty()) return;
+        end.movePosition(QTextCursor::End);
+        end.insertText(piece.toString());
+    });
+    document.setUndoRedoEnabled(true);
+    memo.setTextCursor(QTextCursor(&document));
+}
 
 void checkMemoText(const QPlainTextEdit& memo) {
     forEachPiece(*memo.document(), [](QStringView piece, bool) { checkCp1252(piece); });

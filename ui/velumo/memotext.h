@@ -1,6 +1,8 @@
 // The text of a memo as the commands see it: Windows-1252 lines, and their secure removal.
 #pragma once
 
+#include <QStringView>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -21,8 +23,11 @@ std::string memoText(const QPlainTextEdit& memo);
 // The memo's whole text, lines separated by '\n', every character as it stands.
 QString memoPlainText(const QPlainTextEdit& memo);
 
-// Replaces the memo's text and its undo history by text, whose lines are separated by '\n'.
-void setMemoText(QPlainTextEdit& memo, const QString& text);
+// Replaces the memo's text and its undo history by the text that produce hands to its sink in
+// pieces, lines separated by '\n'; the cursor stands at the top. The memo holds the only
+// whole copy of the text.
+void setMemoPieces(QPlainTextEdit& memo,
+                   const std::function<void(const std::function<void(QStringView)>&)>& produce);
 
 // Throws Error when the memo holds a character that Windows-1252 lacks.
 void checkMemoText(const QPlainTextEdit& memo);

@@ -9,10 +9,13 @@
 namespace velumo::ui {
 namespace {
 
-bool startsWith(std::string_view bytes, std::string_view mark) { return bytes.starts_with(mark); }
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr size_t kPiece = size_t{1} << 20;
 
-// Whether bytes are well-formed UTF-8 holding at least one character beyond ASCII.
-bool isUtf8BeyondAscii(std::string_view bytes) {
+enum class Utf8Form { Ascii, BeyondAscii, Invalid };
+
+// Whether bytes are ASCII, well-formed UTF-8 beyond it, or neither.
+Utf8Form utf8FormOf(std::string_view bytes) {
     bool beyond = false;
     for (size_t i = 0; i < bytes.size();) {
         const auto b = static_cast<uint8_t>(bytes[i]);
@@ -32,78 +35,98 @@ bool isUtf8BeyondAscii(std::string_view bytes) {
             more = 3;
             cp = b & 0x07;
         } else {
-            return false;
+            return Utf8Form::Invalid;
         }
-        if (i + more >= bytes.size()) return false;
+        if (i + more >= bytes.size()) return Utf8Form::Invalid;
         for (size_t k = 1; k <= more; ++k) {
             const auto c = static_cast<uint8_t>(bytes[i + k]);
-            if ((c & 0xC0) != 0x80) return false;
+            if ((c & 0xC0) != 0x80) return Utf8Form::Invalid;
             cp = cp << 6 | (c & 0x3F);
         }
         // Overlong forms, surrogates and values beyond Unicode are not UTF-8.
         static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kLeast[more] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return false;
+        if (cp < kLeast[more] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
+            return Utf8Form::Invalid;
+        }
         beyond = true;
         i += more + 1;
     }
-    return beyond;
+    return beyond ? Utf8Form::BeyondAscii : Utf8Form::Ascii;
 }
 
-// Decodes with Qt's decoder; false when the bytes are not well-formed in that encoding.
-bool decodeWith(QStringConverter::Encoding encoding, std::string_view bytes, QString& text) {
-    QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
-    text = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    return !decoder.hasError();
-}
-
-// Makes every CR LF and lone CR a '\\n', in place.
-void unifyBreaks(QString& text) {
-    char16_t* s = reinterpret_cast<char16_t*>(text.data());
-    const qsizetype n = text.size();
-    qsizetype out = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (s[i] == u'\r') {
-            s[out++] = u'\n';
-            if (i + 1 < n && s[i + 1] == u'\n') ++i;
-        } else {
-            s[out++] = s[i];
-        }
+bool hasNulUnit(std::string_view utf16) {
+    for (size_t i = 0; i + 1 < utf16.size(); i += 2) {
+        if (utf16[i] == 0 && utf16[i + 1] == 0) return true;
     }
-    text.truncate(out);
+    return false;
 }
+
+// Hands pieces on with every CR LF and lone CR made a '\n', also where a piece ends between
+// the CR and the LF.
+class BreakUnifier {
+public:
+    explicit BreakUnifier(const TextPieces& take) : take_(take) {}
+    void put(QString& piece) {
+        char16_t* s = reinterpret_cast<char16_t*>(piece.data());
+        qsizetype out = 0;
+        for (qsizetype i = 0; i < piece.size(); ++i) {
+            const bool skip = afterCr_ && s[i] == u'\n';
+            afterCr_ = s[i] == u'\r';
+            if (skip) continue;
+            s[out++] = afterCr_ ? u'\n' : s[i];
+        }
+        take_(QStringView(piece).first(out));
+        wipe(piece);
+    }
+
+private:
+    const TextPieces& take_;
+    bool afterCr_ = false;
+};
 
 }  // namespace
 
-TextFileContents decodeTextFile(std::string_view bytes, const std::string& fileName) {
-    TextFileContents file;
-    const auto notText = [&] {
-        wipe(file.text);
-        return Error("Die Datei " + fileName +
-                     " ist keine Textdatei (sie enthält Nullbytes) und wird nicht geladen");
-    };
-    bool decoded = false;
-    if (startsWith(bytes, "\xFF\xFE") || startsWith(bytes, "\xFE\xFF")) {
-        const bool little = bytes[0] == '\xFF';
-        file.encoding = little ? TextEncoding::Utf16LE : TextEncoding::Utf16BE;
-        decoded = decodeWith(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
-                             bytes.substr(2), file.text);
-    } else if (bytes.find('\0') != std::string_view::npos) {
-        throw notText();
-    } else if (startsWith(bytes, "\xEF\xBB\xBF")) {
-        file.encoding = TextEncoding::Utf8WithBom;
-        decoded = decodeWith(QStringConverter::Utf8, bytes.substr(3), file.text);
-    } else if (isUtf8BeyondAscii(bytes)) {
-        file.encoding = TextEncoding::Utf8;
-        decoded = decodeWith(QStringConverter::Utf8, bytes, file.text);
+TextEncoding detectTextEncoding(std::string_view bytes, const std::string& fileName) {
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+        if (!hasNulUnit(bytes.substr(2))) {
+            return bytes[0] == '\xFF' ? TextEncoding::Utf16LE : TextEncoding::Utf16BE;
+        }
+    } else if (bytes.find('\0') == std::string_view::npos) {
+        if (bytes.starts_with(kUtf8Mark)) {
+            if (utf8FormOf(bytes.substr(3)) != Utf8Form::Invalid) return TextEncoding::Utf8WithBom;
+            return TextEncoding::Windows1252;
+        }
+        return utf8FormOf(bytes) == Utf8Form::BeyondAscii ? TextEncoding::Utf8
+                                                          : TextEncoding::Windows1252;
     }
-    if (!decoded) {
-        wipe(file.text);
-        file.encoding = TextEncoding::Windows1252;
-        file.text = cp1252ToQString(bytes);
+    throw Error("Die Datei " + fileName +
+                " ist keine Textdatei (sie enthält Nullbytes) und wird nicht geladen");
+}
+
+void decodeTextFile(std::string_view bytes, TextEncoding encoding, const TextPieces& take) {
+    BreakUnifier unifier(take);
+    if (encoding == TextEncoding::Windows1252) {
+        for (size_t at = 0; at < bytes.size(); at += kPiece) {
+            QString piece = cp1252ToQString(bytes.substr(at, kPiece));
+            unifier.put(piece);
+        }
+        return;
     }
-    if (file.text.contains(QChar(u'\0'))) throw notText();
-    unifyBreaks(file.text);
-    return file;
+    QStringConverter::Encoding qtEncoding = QStringConverter::Utf8;
+    if (encoding == TextEncoding::Utf16LE) qtEncoding = QStringConverter::Utf16LE;
+    if (encoding == TextEncoding::Utf16BE) qtEncoding = QStringConverter::Utf16BE;
+    // The mark is not part of the text; the decoder keeps what a piece ends inside.
+    if (encoding == TextEncoding::Utf8WithBom) bytes.remove_prefix(kUtf8Mark.size());
+    if (encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE) {
+        bytes.remove_prefix(2);
+    }
+    QStringDecoder decoder(qtEncoding, QStringConverter::Flag::ConvertInitialBom);
+    for (size_t at = 0; at < bytes.size(); at += kPiece) {
+        const std::string_view part = bytes.substr(at, kPiece);
+        QString piece =
+            decoder.decode(QByteArrayView(part.data(), static_cast<qsizetype>(part.size())));
+        unifier.put(piece);
+    }
 }
 
 std::string encodeTextFile(QStringView text, TextEncoding encoding) {

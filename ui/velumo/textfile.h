@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -11,17 +12,17 @@ namespace velumo::ui {
 // How a plain text file stores its characters.
 enum class TextEncoding { Windows1252, Utf8, Utf8WithBom, Utf16LE, Utf16BE };
 
-// The text of a file and how it was stored.
-struct TextFileContents {
-    QString text;  // lines separated by '\n'
-    TextEncoding encoding = TextEncoding::Windows1252;
-};
+// Takes the next piece of a decoded text; a piece is valid only during the call.
+using TextPieces = std::function<void(QStringView piece)>;
 
-// Decodes a file's bytes: UTF-16 when it begins with its byte-order mark, UTF-8 when it is
-// valid UTF-8 with a character beyond ASCII or begins with its mark, else Windows-1252. CR LF,
-// a lone CR and a lone LF each end a line. Throws Error, naming fileName, for a NUL character,
-// which no text file holds.
-TextFileContents decodeTextFile(std::string_view bytes, const std::string& fileName);
+// How a file's bytes store its text: UTF-16 when they begin with its byte-order mark, UTF-8
+// when they are valid UTF-8 and begin with its mark or hold a character beyond ASCII, else
+// Windows-1252. Throws Error, naming fileName, for a NUL character, which no text file holds.
+TextEncoding detectTextEncoding(std::string_view bytes, const std::string& fileName);
+
+// Hands the text of a file's bytes to take in pieces, every CR LF, lone CR and lone LF made a
+// '\n', so that the whole text is never held twice.
+void decodeTextFile(std::string_view bytes, TextEncoding encoding, const TextPieces& take);
 
 // The bytes of text, whose lines are separated by '\n', with CR LF breaks in encoding (its
 // byte-order mark first where it has one). Throws Error for a character that Windows-1252

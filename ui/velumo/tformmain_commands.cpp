@@ -193,15 +193,13 @@ void TFormMain::MenuUnverschlsselteTextdateiladenClick() {
             CheckLoadFits(static_cast<uint64_t>(chosen.size()), *Password, fileName,
                           QFileInfo(program).absolutePath().toStdString());
         }
-        TextFileContents file;
-        {
-            std::string bytes = ReadWholeFile(fileName);
-            WipeOnExit wipeBytes(bytes);
-            file = decodeTextFile(bytes, fileName);
-        }
-        setMemoText(*Memo2, file.text);
-        wipe(file.text);
-        memoEncoding_ = file.encoding;
+        std::string bytes = ReadWholeFile(fileName);
+        WipeOnExit wipeBytes(bytes);
+        const TextEncoding encoding = detectTextEncoding(bytes, fileName);
+        setMemoPieces(*Memo2,
+                      [&](const TextPieces& take) { decodeTextFile(bytes, encoding, take); });
+        wipe(bytes);
+        memoEncoding_ = encoding;
         textFromContainer_ = false;
 
         ButtonSave->show();

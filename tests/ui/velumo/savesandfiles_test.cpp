@@ -203,6 +203,8 @@ TEST_F(WindowTest, RunningOutOfMemorySaysSo) {
         std::fprintf(stderr, "%s\n", errors.join(u'|').toUtf8().constData());
         std::_Exit(said ? 0 : 1);
     };
+    // A fresh process: a forked one would lack the painting threads it waits for.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(underLimit(), ::testing::ExitedWithCode(0), "");
 }
 
