@@ -92,23 +92,21 @@ TEST(SizeTexts, UseMegabytesBelowAGigabyteAndRoundTheSafeWay) {
 
 TEST(SaveChecks, NameBothFiguresWhenSomethingDoesNotFit) {
     const SaveCost cost{15'460'000'000, 200'000'000};
-    EXPECT_NO_THROW(CheckSaveFits(cost, {20'000'000'000, 1'000'000'000}, "/ordner"));
-    try {
-        CheckSaveFits(cost, {3'290'000'000, 1'000'000'000}, "/ordner");
-        FAIL();
-    } catch (const Error& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "Der Container braucht bis zu 15,5 GB, im Ordner /ordner sind aber nur 3,2 GB "
-                  "frei; es wurde nichts gespeichert, der bisherige Container ist unverändert");
-    }
-    try {
-        CheckSaveFits(cost, {20'000'000'000, 150'000'000}, "/ordner");
-        FAIL();
-    } catch (const Error& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "Das Speichern braucht etwa 200,0 MB Arbeitsspeicher, verfügbar sind aber nur "
-                  "150,0 MB; es wurde nichts gespeichert, der bisherige Container ist unverändert");
-    }
+    const auto messageFor = [&](const SaveRoom& room) -> std::string {
+        try {
+            CheckSaveFits(cost, room, "/ordner");
+        } catch (const Error& e) {
+            return e.what();
+        }
+        return "";
+    };
+    EXPECT_EQ(messageFor({20'000'000'000, 1'000'000'000}), "");
+    EXPECT_EQ(messageFor({3'290'000'000, 1'000'000'000}),
+              "Der Container braucht bis zu 15,5 GB, im Ordner /ordner sind aber nur 3,2 GB "
+              "frei; es wurde nichts gespeichert, der bisherige Container ist unverändert");
+    EXPECT_EQ(messageFor({20'000'000'000, 150'000'000}),
+              "Das Speichern braucht etwa 200,0 MB Arbeitsspeicher, verfügbar sind aber nur "
+              "150,0 MB; es wurde nichts gespeichert, der bisherige Container ist unverändert");
 }
 
 }  // namespace
