@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,6 +148,30 @@ TEST_F(Replacements, AppendOnlyFolderGetsNoTemporaryFile) {
     ::close(folder);
     EXPECT_EQ(entries(), QStringList{"velumo1.txt"});
     EXPECT_EQ(contentsOf(container()), old);
+}
+
+TEST_F(Replacements, FullDiskNamesTheCauseAndKeepsTheOldFile) {
+    const std::string small = path("klein");
+    ASSERT_EQ(::mkdir(small.c_str(), 0755), 0);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "mounting a small filesystem needs root";
+    }
+    const std::string target = small + "/velumo1.txt";
+    std::ofstream(target, std::ios::binary) << old;
+    std::string message;
+    try {
+        WriteContainer(text, target);
+    } catch (const Error& e) {
+        message = e.what();
+    }
+    const std::string kept = contentsOf(target);
+    const QStringList left = QDir(QString::fromStdString(small))
+                                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    ::umount2(small.c_str(), MNT_DETACH);
+    EXPECT_EQ(message, "Stream-Write-Fehler (kein Speicherplatz mehr frei) beim Schreiben von " +
+                           target + "; der bisherige Container ist unverändert");
+    EXPECT_EQ(kept, old);
+    EXPECT_EQ(left, QStringList{"velumo1.txt"});
 }
 
 TEST_F(Replacements, KeepsTheModeOfTheFileReplaced) {
