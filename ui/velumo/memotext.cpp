@@ -108,6 +108,7 @@ void setMemoPieces(QPlainTextEdit& memo,
     });
     document.setUndoRedoEnabled(true);
     memo.setTextCursor(QTextCursor(&document));
+    document.setModified(false);
 }
 
 void checkMemoText(const QPlainTextEdit& memo) {
