@@ -8,13 +8,13 @@ RetainedCanvas::RetainedCanvas(QWidget* owner, QColor background)
 }
 
 QPainter RetainedCanvas::begin() {
-    if (image_.size() != owner_->size()) resize(owner_->size());
+    resize(owner_->size());
     owner_->update();
     return QPainter(&image_);
 }
 
 QPainter RetainedCanvas::begin(const QRegion& area) {
-    if (image_.size() != owner_->size()) resize(owner_->size());
+    resize(owner_->size());
     owner_->update(area);
     return QPainter(&image_);
 }
@@ -22,8 +22,12 @@ QPainter RetainedCanvas::begin(const QRegion& area) {
 void RetainedCanvas::paintOn(QPainter& painter) const { painter.drawImage(0, 0, image_); }
 
 void RetainedCanvas::resize(QSize size) {
-    if (size == image_.size()) return;
-    QImage next(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    // The image has the pixel density of the screen, so the cells' glyphs stay sharp there.
+    const qreal density = owner_->devicePixelRatioF();
+    const QSize pixels = (QSizeF(size.expandedTo(QSize(1, 1))) * density).toSize();
+    if (pixels == image_.size() && density == image_.devicePixelRatio()) return;
+    QImage next(pixels, QImage::Format_RGB32);
+    next.setDevicePixelRatio(density);
     next.fill(background_);
     if (!image_.isNull()) {
         QPainter p(&next);

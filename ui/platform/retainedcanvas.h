@@ -21,12 +21,12 @@ public:
     // A painter on the image for drawing inside area; only that part is repainted, which
     // keeps many small drawings between two repaints cheap.
     QPainter begin(const QRegion& area);
-    // The retained image, the size of the owner's client area.
+    // The retained image, the size of the owner's client area in the owner's device pixels.
     const QImage& image() const { return image_; }
     // Draws the image; call from the owner's paintEvent.
     void paintOn(QPainter& painter) const;
-    // Follows a change of the client area's size; what was drawn stays, new area gets the
-    // background colour.
+    // Follows a change of the client area's size or pixel density; what was drawn stays, new
+    // area gets the background colour.
     void resize(QSize size);
 
 private:

@@ -21,6 +21,14 @@ int windowWidthFor(int32_t lineWidth) {
 
 int scrollBarLeftFor(int windowWidth) { return windowWidth - 24; }
 
+int visibleColumnsFor(int windowWidth) {
+    return std::max((scrollBarLeftFor(windowWidth) - 2) / kCellWidth, 1);
+}
+
+int columnScrollMaximumFor(int32_t lineWidth, int windowWidth) {
+    return std::max(lineWidth - visibleColumnsFor(windowWidth), 0);
+}
+
 int pageStepFor(int clientHeight) {
     // Below 68 pixels the rows left over would give a step of 0 or less.
     return std::max((clientHeight - 40) / kCellHeight - 1, 1);

@@ -33,6 +33,13 @@ int windowWidthFor(int32_t lineWidth);
 // The scroll bar's left edge in a window of the given width.
 int scrollBarLeftFor(int windowWidth);
 
+// How many columns a window of the given width shows whole, left of its scroll bar; at least 1.
+int visibleColumnsFor(int windowWidth);
+
+// The largest first column a window of the given width can show of lines of lineWidth: the one
+// that brings the last column to the scroll bar. 0 when every column fits.
+int columnScrollMaximumFor(int32_t lineWidth, int windowWidth);
+
 // The scroll bar's page step for a client height, in rows; never below 1.
 int pageStepFor(int clientHeight);
 

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QThread>
 #include <QTimer>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "core/clock.h"
@@ -20,6 +21,7 @@
 #include "helptext.h"
 #include "ui/keyboard/entrywindow.h"
 #include "ui/platform/errorbox.h"
+#include "ui/platform/screenfit.h"
 
 namespace velumo::ui {
 namespace {
@@ -69,7 +71,7 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
 
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("   "));
-    move(198, 175);
+    if (!windowSystemPlacesWindows()) move(198, 175);
     resize(765, 947);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::white);
@@ -79,6 +81,7 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
     setFont(font);
 
     createControls();
+    fitIntoScreen();
     runGuarded([this] { FormCreate(); });
     Timer1->start();
 }
@@ -110,6 +113,7 @@ void TFormMain::createControls() {
     ScrollBar1->setFocusPolicy(Qt::StrongFocus);
     ScrollBar1->hide();
     connect(ScrollBar1, &QScrollBar::valueChanged, this, [this] { ScrollBar1Change(); });
+    ScrollBar1->installEventFilter(this);
 
     Memo2 = new QPlainTextEdit(this);
     Memo2->setObjectName(QStringLiteral("Memo2"));
@@ -138,6 +142,13 @@ void TFormMain::createControls() {
 
     Button4 = newButton(this, "Button4", QStringLiteral("&Klartext speichern"), 559);
 
+    columnScrollBar = new QScrollBar(Qt::Horizontal, this);
+    columnScrollBar->setObjectName(QStringLiteral("columnScrollBar"));
+    columnScrollBar->setRange(0, 0);
+    columnScrollBar->setFocusPolicy(Qt::NoFocus);
+    columnScrollBar->hide();
+    connect(columnScrollBar, &QScrollBar::valueChanged, this, [this] { columnScrollChange(); });
+
     connect(ButtonSave, &QPushButton::clicked, this, [this] { extverschlsseltspeichern1Click(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Ansehen1Click(); });
     connect(Button2, &QPushButton::clicked, this, [this] { MenuCodierteDateieditierenClick(); });
@@ -155,6 +166,20 @@ void TFormMain::createControls() {
     for (size_t i = 0; i + 1 < std::size(order); ++i) {
         setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
     }
+}
+
+void TFormMain::fitIntoScreen() {
+    resize(fittedToScreen(*this, size()));
+    keepInsideScreen(*this);
+}
+
+void TFormMain::layoutControls() {
+    // The memos keep their designed sizes where the window holds them, and otherwise end a
+    // little short of its edges, so their own scroll bars stay in view.
+    constexpr int kGap = 8;
+    Memo2->resize(std::max(1, std::min(674, width() - Memo2->x() - kGap)),
+                  std::max(1, std::min(785, height() - Memo2->y() - kGap)));
+    Memo1->resize(std::max(1, std::min(650, width() - Memo1->x() - kGap)), Memo1->height());
 }
 
 void TFormMain::FormCreate() {
@@ -262,11 +287,35 @@ void TFormMain::paintEvent(QPaintEvent*) {
 
 void TFormMain::resizeEvent(QResizeEvent* event) {
     canvas_.resize(event->size());
+    layoutControls();
     FormResize();
 }
 
 bool TFormMain::hasUnsavedText() const {
     return !ButtonSave->isHidden() && (!textFromContainer_ || Memo2->document()->isModified());
+}
+
+void TFormMain::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Shown, the window may sit on another screen and know its real frame.
+    if (!event->spontaneous()) fitIntoScreen();
+}
+
+void TFormMain::wheelEvent(QWheelEvent* event) {
+    if (!ScrollBar1->isVisible()) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    event->accept();
+    // Three rows (or columns) a notch of 120, as text views scroll.
+    constexpr int kNotch = 120;
+    wheelRemainder_ += event->angleDelta();
+    const QPoint notches(wheelRemainder_.x() / kNotch, wheelRemainder_.y() / kNotch);
+    wheelRemainder_ -= notches * kNotch;
+    if (notches.y() != 0) ScrollBar1->setValue(ScrollBar1->value() - 3 * notches.y());
+    if (notches.x() != 0 && columnScrollBar->isVisible()) {
+        columnScrollBar->setValue(columnScrollBar->value() - 3 * notches.x());
+    }
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
@@ -296,6 +345,15 @@ bool isHeldEnter(const QEvent* event) {
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
     // A command button would take the held Enter as a click.
     if (isHeldEnter(event)) return true;
+    // The vertical scroll bar has the focus in the view; Left and Right move the columns.
+    if (watched == ScrollBar1 && event->type() == QEvent::KeyPress &&
+        columnScrollBar->isVisible()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Left || key == Qt::Key_Right) {
+            QCoreApplication::sendEvent(columnScrollBar, event);
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -73,8 +73,11 @@ public:
     void Ansehen1Click();
     // Redraws the view at the scroll bar's new position, slowly while at the top.
     void ScrollBar1Change();
-    // Redraws the view at full speed after a change of the window's size.
+    // Redraws the view at full speed after a change of the window's size, once a view has
+    // been shown; before that a resize only lays out the controls.
     void FormResize();
+    // Redraws the view from the horizontal scroll bar's new first column.
+    void columnScrollChange();
 
     // The window's drawing surface, as last drawn.
     RetainedCanvas& canvas() { return canvas_; }
@@ -92,6 +95,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -110,6 +115,14 @@ private:
     }
 
     void createControls();
+    // Shrinks the window to its screen's available area where it does not fit, and moves it
+    // inside.
+    void fitIntoScreen();
+    // Fits the text memos into the window's client area.
+    void layoutControls();
+    // Sets up the horizontal scroll bar for lines of lineWidth in a window of windowWidth and
+    // returns the first column to show.
+    int fitColumnScrollBar(int32_t lineWidth, int windowWidth);
     void FormCreate();
     void AskAccessCode();
     void FormClose();
@@ -167,6 +180,10 @@ private:
     int64_t processedAt_ = 0;
     int handlerDepth_ = 0;
     bool releasePending_ = false;
+    // Set once "Ansehen" draws: from then on a resize redraws the view.
+    bool viewShown_ = false;
+    // Wheel turns smaller than a notch, kept until they add up to one.
+    QPoint wheelRemainder_;
 
     // Controls, in the order of their declaration.
     QPlainTextEdit* Memo1 = nullptr;
@@ -181,6 +198,8 @@ private:
     QPushButton* Button4 = nullptr;
     QTimer* Timer1 = nullptr;
     QLabel* Label1 = nullptr;
+    // Moves the view sideways through lines wider than the window.
+    QScrollBar* columnScrollBar = nullptr;
     std::unique_ptr<ProgressBarSink> progress_;
 
     // A running pass keeps its own reference to the block and the table it draws, so a new

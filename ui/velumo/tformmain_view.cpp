@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 
 #include "cellpainter.h"
 #include "core/container.h"
@@ -13,6 +14,7 @@
 #include "scatteredlayout.h"
 #include "tformmain.h"
 #include "ui/platform/errorbox.h"
+#include "ui/platform/screenfit.h"
 
 namespace velumo::ui {
 namespace {
@@ -64,9 +66,12 @@ void TFormMain::secureDisplay() {
                 if (maximum < 0) throw Error("Zeilenbreite negativ");
                 ScrollBar1->setMaximum(static_cast<int>(maximum));
                 ScrollBar1->setValue(0);
+                viewShown_ = true;
                 DrawScattered(ScrollBar1->value(), Scrambled, Positions, true);
                 if (Closing) return;
                 ScrollBar1->show();
+                // Up, Down, Page Up, Page Down, Home and End move the view from here on.
+                ScrollBar1->setFocus();
             } catch (const std::exception& error) {
                 QString message = u" Datei "_qs + shownName + u" nicht decodierbar."_qs;
                 if (dynamic_cast<const EmptyContainerError*>(&error) != nullptr) {
@@ -88,7 +93,28 @@ void TFormMain::ScrollBar1Change() {
 }
 
 void TFormMain::FormResize() {
+    // Drawn in any other state, the scattered text would land around the controls, and the
+    // pass would narrow the window under them.
+    if (!viewShown_) return;
     guarded([this] { DrawScattered(ScrollBar1->value(), Scrambled, Positions, false); });
+}
+
+void TFormMain::columnScrollChange() {
+    guarded([this] { DrawScattered(ScrollBar1->value(), Scrambled, Positions, true); });
+}
+
+int TFormMain::fitColumnScrollBar(int32_t lineWidth, int windowWidth) {
+    constexpr int kThickness = 16;
+    const int maximum = columnScrollMaximumFor(lineWidth, windowWidth);
+    // The pass that sets the bar up draws at its new first column itself.
+    const QSignalBlocker quiet(columnScrollBar);
+    columnScrollBar->setRange(0, maximum);
+    columnScrollBar->setPageStep(visibleColumnsFor(windowWidth));
+    columnScrollBar->setSingleStep(1);
+    columnScrollBar->setGeometry(0, height() - kThickness, scrollBarLeftFor(windowWidth),
+                                 kThickness);
+    columnScrollBar->setVisible(maximum > 0);
+    return columnScrollBar->value();
 }
 
 void TFormMain::DrawScattered(int32_t topRow, Shared<const std::string> text,
@@ -97,10 +123,13 @@ void TFormMain::DrawScattered(int32_t topRow, Shared<const std::string> text,
     // by a width of 0.
     const int32_t lineWidth = LineWidth;
     if (lineWidth < 1 || Closing) return;
-    const int width = windowWidthFor(lineWidth);
+    // Lines wider than the screen are scrolled sideways instead; the canvas, as large as the
+    // window, never grows with the text.
+    const int width = fittedToScreen(*this, QSize(windowWidthFor(lineWidth), height())).width();
     resize(width, height());
     // A new width runs the resize handler at once, and the window may close in its pass.
     if (Closing) return;
+    keepInsideScreen(*this);
     ScrollBar1->move(scrollBarLeftFor(width), ScrollBar1->y());
     ScrollBar1->setPageStep(pageStepFor(height()));
     if (!processMessages()) return;
@@ -110,6 +139,7 @@ void TFormMain::DrawScattered(int32_t topRow, Shared<const std::string> text,
     bool repaintAll = true;
     ScrollBar1->setMaximum(static_cast<int>(static_cast<int64_t>(text->size()) / lineWidth));
     ScrollBar1->setGeometry(ScrollBar1->x(), 0, ScrollBar1->width(), height());
+    const int leftColumn = fitColumnScrollBar(lineWidth, width);
 
     const std::string& block = *text;
     const TDynamicArray& table = *positions;
@@ -157,17 +187,18 @@ void TFormMain::DrawScattered(int32_t topRow, Shared<const std::string> text,
         // firstVisible on, so most characters are passed over by a comparison.
         int64_t end = std::min(length, (i / 512 + 1) * 512);
         if (atTop) end = std::min(end, (i / pauses.step() + 1) * pauses.step());
-        const int64_t lastColumn = (canvas_.image().width() - 2) / kCellWidth;
+        const int64_t lastColumn = (this->width() - 2) / kCellWidth;
         const int64_t walkEnd = std::min(end, drawable);
         forEachEntryInRows(entries, i, walkEnd, firstVisible, visibleSpan, [&](int64_t k) {
             const auto ch = static_cast<uint8_t>(bytes[k]);
             if (ch <= 32) return;
             const BlockCell cell = cellOfPosition(entries[k], lineWidth);
             const int64_t screenRow = cell.row - topRow;
-            if (screenRow >= 0 && screenRow <= extraRows && cell.column >= -1 &&
-                cell.column <= lastColumn) {
+            const int64_t screenColumn = cell.column - leftColumn;
+            if (screenRow >= 0 && screenRow <= extraRows && screenColumn >= -1 &&
+                screenColumn <= lastColumn) {
                 pending.push_back(
-                    {cellOrigin(static_cast<int>(cell.column), static_cast<int>(screenRow)), ch});
+                    {cellOrigin(static_cast<int>(screenColumn), static_cast<int>(screenRow)), ch});
             }
         });
         i = end;
