@@ -11,6 +11,7 @@
 #include "core/cp1252.h"
 #include "core/random.h"
 #include "ui/keyboard/keylayout.h"
+#include "ui/platform/screenfit.h"
 #include "ui/platform/typedchars.h"
 
 namespace velumo::ui {
@@ -22,6 +23,8 @@ constexpr int kTick = 40;       // ms between later ticks
 // mapped yet when it was first shown).
 constexpr int kGrabRetries = 50;
 constexpr int kBorderHeight = 32;
+constexpr int kFontPixels = 19;
+constexpr int kKeyFontPixels = 24;  // 18 points on the 96-dpi grid the window is laid out on
 
 QFont windowFont(int pixelSize) {
     QFont font(QStringLiteral("MS Sans Serif"));
@@ -44,7 +47,7 @@ QLabel* makeLabel(QWidget* parent, const char* name, QRect geometry) {
 
 TFormKeyboard::TFormKeyboard(TPassword& store, QWidget* parent) : QDialog(parent), store_(store) {
     setObjectName(QStringLiteral("TFormKeyboard"));
-    setFont(windowFont(19));
+    setFont(windowFont(kFontPixels));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, pal.color(QPalette::Button));
     setPalette(pal);
@@ -80,7 +83,7 @@ void TFormKeyboard::BuildKeys(std::string_view layout) {
     const KeyGeometry geometry = LayoutKeys(layout, Group);
     Group = geometry.group;
     QFont keyFont = font();
-    keyFont.setPixelSize(24);  // 18 points on the 96-dpi grid the window is laid out on
+    keyFont.setPixelSize(kKeyFontPixels);
     for (const KeySpec& key : geometry.keys) {
         auto* panel = new KeyPanel(this);
         panel->hide();
@@ -97,6 +100,12 @@ void TFormKeyboard::BuildKeys(std::string_view layout) {
     BaseHeight_ = (geometry.rows + 1) * kKeyPitch + kFirstKeyTop;
     resize(geometry.maxRight + 30, BaseHeight_ + kBorderHeight);
     LabelTitle->resize(width(), LabelTitle->height());
+    designSize_ = size();
+    designGeometry_.clear();
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        designGeometry_.emplace_back(child, child->geometry());
+    }
+    scale_ = 1.0;
 }
 
 void TFormKeyboard::SetTitle(const QString& text) { LabelTitle->setText(text); }
@@ -124,16 +133,40 @@ void TFormKeyboard::FormShow() {
     LabelFeedback->setText(QStringLiteral(" "));
     store_.Wipe();
     const bool borderless = windowFlags().testFlag(Qt::FramelessWindowHint);
-    resize(width(), borderless ? BaseHeight_ : BaseHeight_ + kBorderHeight);
+    designSize_.setHeight(borderless ? BaseHeight_ : BaseHeight_ + kBorderHeight);
+    applyScale(scale_);
+}
+
+void TFormKeyboard::fitToScreen() {
+    const QRect area = availableAreaOf(*this);
+    if (area.isEmpty()) return;
+    const double scale = fitScale(designSize_, frameMarginsOf(*this), area.size());
+    if (scale != scale_) applyScale(scale);
+}
+
+void TFormKeyboard::applyScale(double scale) {
+    scale_ = scale;
+    const auto pixels = [scale](int size) {
+        return std::max(1, static_cast<int>(std::lround(size * scale)));
+    };
+    setFont(windowFont(pixels(kFontPixels)));
+    QFont keyFont = font();
+    keyFont.setPixelSize(pixels(kKeyFontPixels));
+    for (const auto& [child, rect] : designGeometry_) child->setGeometry(scaledRect(rect, scale));
+    for (KeyPanel* panel : keys_) panel->setFont(keyFont);
+    const QSize size = scaledRect(QRect(QPoint(), designSize_), scale).size();
+    if (fixedFrameCentred_) {
+        setFixedSize(size);
+    } else {
+        resize(size);
+    }
 }
 
 void TFormKeyboard::setVisible(bool visible) {
     if (visible && !isVisible()) {
         FormShow();
-        if (fixedFrameCentred_) {
-            setFixedSize(size());
-            centreOnScreen();
-        }
+        fitToScreen();
+        if (fixedFrameCentred_) centreOnScreen();
     }
     QDialog::setVisible(visible);
     if (visible) {
@@ -145,11 +178,14 @@ void TFormKeyboard::setVisible(bool visible) {
 }
 
 void TFormKeyboard::centreOnScreen() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
+    const QScreen* screen = this->screen();
+    if (screen == nullptr || windowSystemPlacesWindows()) return;
     const QRect area = screen->geometry();
-    move(area.left() + std::max(0, (area.width() - width()) / 2),
-         area.top() + std::max(0, (area.height() - height()) / 2));
+    const QPoint centred(area.left() + std::max(0, (area.width() - width()) / 2),
+                         area.top() + std::max(0, (area.height() - height()) / 2));
+    // Panels at the screen's edges may leave less room than its middle suggests.
+    const QRect frame(centred, size().grownBy(frameMarginsOf(*this)));
+    move(placeInside(frame, screen->availableGeometry()).topLeft());
 }
 
 void TFormKeyboard::endInput() { QDialog::done(QDialog::Accepted); }
@@ -229,7 +265,8 @@ void TFormKeyboard::FormMouseDown(int x) {
 
 void TFormKeyboard::mousePressEvent(QMouseEvent* event) {
     event->accept();
-    FormMouseDown(static_cast<int>(std::floor(event->position().x())));
+    // The dials' columns are measured at scale 1.
+    FormMouseDown(static_cast<int>(std::floor(event->position().x() / scale_)));
 }
 
 // A double click's second press arrives as this event; it picks again.
@@ -247,7 +284,8 @@ void TFormKeyboard::applySpaceRule() {
 void TFormKeyboard::Timer1Timer() {
     for (int d = 1; d <= 4; ++d) DialAngle[d - 1] = stepDialAngle(DialAngle[d - 1], d);
     if (Timer1->interval() != kTick) Timer1->setInterval(kTick);
-    update(0, kDialCentreY - 60, width(), 120);
+    update(scaledRect(QRect(0, kDialCentreY - 60, designSize_.width(), 120), scale_)
+               .adjusted(-1, -1, 1, 1));
     if (isVisible() && !grab_.held() && grabRetries_ < kGrabRetries) {
         ++grabRetries_;
         grab_.tryGrab(this);
@@ -258,6 +296,7 @@ void TFormKeyboard::Timer1Timer() {
 // never loses them between ticks.
 void TFormKeyboard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.scale(scale_, scale_);
     DrawDialFaces(painter);
     drawHands(painter);
 }

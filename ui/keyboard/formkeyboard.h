@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/password.h"
@@ -62,6 +63,8 @@ public:
     int BaseHeight() const { return BaseHeight_; }
     // True while the display has granted this window the keyboard grab.
     bool holdsKeyboardGrab() const { return grab_.held(); }
+    // The scale at which the window is drawn: 1, or less where the screen cannot hold it.
+    double scale() const { return scale_; }
 
     // The angles of the dial hands, dial 1 at index 0.
     DialAngles DialAngle{};
@@ -88,6 +91,11 @@ private:
     void applySpaceRule();
     void endInput();
     void centreOnScreen();
+    // Draws the whole window at the largest scale, at most 1, at which its screen's available
+    // area holds it.
+    void fitToScreen();
+    // Lays out the labels and keys, and sizes the window, at scale.
+    void applyScale(double scale);
 
     TPassword& store_;
     QLabel* LabelTitle;
@@ -101,6 +109,10 @@ private:
     KeyboardGrab grab_;
     int grabRetries_ = 0;
     bool fixedFrameCentred_ = false;
+    // The client size and the children's places at scale 1; the window shows them at scale_.
+    QSize designSize_;
+    std::vector<std::pair<QWidget*, QRect>> designGeometry_;
+    double scale_ = 1.0;
 };
 
 }  // namespace velumo::ui

@@ -350,7 +350,9 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
         columnScrollBar->isVisible()) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Left || key == Qt::Key_Right) {
-            QCoreApplication::sendEvent(columnScrollBar, event);
+            columnScrollBar->triggerAction(key == Qt::Key_Left
+                                               ? QAbstractSlider::SliderSingleStepSub
+                                               : QAbstractSlider::SliderSingleStepAdd);
             return true;
         }
     }

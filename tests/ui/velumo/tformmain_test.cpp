@@ -406,6 +406,28 @@ TEST_F(ViewTest, ScrollAndResizeRedraw) {
     EXPECT_EQ(scrollBar()->pageStep(), pageStepFor(form->height()));
 }
 
+TEST_F(WindowTest, AResizeWhileEditingOnlyLaysOutTheControls) {
+    writeContainer({std::string(20, 'x')});  // a drawing pass would narrow the window to it
+    readyForm();
+    click("Button2");
+    ASSERT_TRUE(memo("Memo2")->isVisible());
+    const int width = form->width();
+    const QRgb tint = form->canvas().image().pixel(10, 300);
+    form->resize(width, 600);
+    EXPECT_EQ(form->width(), width);
+    // Left of the memo the canvas keeps the edit tint, without scattered characters.
+    const QImage& canvas = form->canvas().image();
+    int otherPixels = 0;
+    for (int y = 1; y < 590; ++y) {
+        for (int x = 1; x < 40; ++x) otherPixels += canvas.pixel(x, y) != tint;
+    }
+    EXPECT_EQ(otherPixels, 0);
+    for (const char* name : {"Memo2", "ButtonSave", "Button4"}) {
+        EXPECT_TRUE(control(name)->isVisible()) << name;
+        EXPECT_TRUE(form->rect().contains(control(name)->geometry())) << name;
+    }
+}
+
 TEST_F(ViewTest, PassProcessesMessagesEvery512CharactersAtMostOnceAMillisecond) {
     view(std::vector<std::string>(100, std::string(30, 'x')));
     const auto points = static_cast<int>((form->scrambled().size() + 511) / 512);
