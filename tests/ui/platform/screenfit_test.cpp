@@ -231,5 +231,23 @@ TEST_F(ScreenFit, ViewReachesEveryRowAndColumnByBarsWheelAndKeys) {
     EXPECT_EQ(columns->value(), columns->maximum() - 4);
 }
 
+// A width of 100,000 in a hand-edited header would make a window, and a canvas, 700,030 pixels
+// wide; the view stays on the screen and scrolls sideways.
+TEST_F(ScreenFit, AHandEditedLineWidthKeepsTheWindowAndCanvasOnTheScreen) {
+    writeContainer({"kurz", "Zeilen"});
+    std::string bytes = readFile(dir.filePath(QStringLiteral("velumo1.txt")));
+    bytes.replace(2, bytes.find(';') - 2, "100000");
+    writeFile(QStringLiteral("velumo1.txt"), bytes);
+    TFormMain& window = readyForm();
+    click("Button1");
+    ASSERT_TRUE(errors.isEmpty());
+    ASSERT_EQ(window.lineWidth(), 100000);
+    EXPECT_TRUE(availableArea().contains(window.frameGeometry()));
+    EXPECT_EQ(window.canvas().image().size(), window.size() * window.devicePixelRatioF());
+    auto* columns = control<QScrollBar>("columnScrollBar");
+    EXPECT_TRUE(columns->isVisible());
+    EXPECT_EQ(columns->maximum(), columnScrollMaximumFor(100000, window.width()));
+}
+
 }  // namespace
 }  // namespace velumo::ui
