@@ -31,11 +31,9 @@ TEST(Wayland, BothWindowsAreShownAndTakeKeys) {
     TFormMainOptions options;
     options.programPath = [&dir] { return dir.filePath(QStringLiteral("velumo1")); };
     TFormMain form(std::move(options));  // with the real entry window
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
 
-    // The entry window opens modally a moment after the start; it is driven from inside its
-    // own event loop.
+    // The entry window opens modally a moment after the start, maybe while the main window is
+    // still waiting to be shown; it is driven from inside its own event loop.
     bool entryTookKeys = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -50,6 +48,12 @@ TEST(Wayland, BothWindowsAreShownAndTakeKeys) {
         QTest::keyClick(entry, Qt::Key_Return);
     });
     poll.start(20);
+    // Should the entry window never be found, its loop still ends, and the test fails.
+    QTimer::singleShot(30000, [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    form.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
     auto* view = form.findChild<QPushButton*>(QStringLiteral("Button1"));
     ASSERT_TRUE(waitFor([view] { return view->isVisible(); }));
     EXPECT_TRUE(entryTookKeys);

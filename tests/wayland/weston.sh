@@ -24,8 +24,9 @@ socket=velumo1-test
 XDG_RUNTIME_DIR="$runtime" weston --backend=headless-backend.so --socket="$socket" --no-config \
     --idle-time=0 --width=1366 --height=768 --log="$runtime/weston.log" &
 weston_pid=$!
+# Ready once the socket is there and the shell has been launched.
 for _ in $(seq 100); do
-    [ -S "$runtime/$socket" ] && break
+    [ -S "$runtime/$socket" ] && grep -q "launching.*desktop-shell" "$runtime/weston.log" && break
     if ! kill -0 "$weston_pid" 2>/dev/null; then
         weston_pid=""
         break

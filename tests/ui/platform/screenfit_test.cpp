@@ -236,7 +236,7 @@ TEST_F(ScreenFit, ViewReachesEveryRowAndColumnByBarsWheelAndKeys) {
 TEST_F(ScreenFit, AHandEditedLineWidthKeepsTheWindowAndCanvasOnTheScreen) {
     writeContainer({"kurz", "Zeilen"});
     std::string bytes = readFile(dir.filePath(QStringLiteral("velumo1.txt")));
-    bytes.replace(2, bytes.find(';') - 2, "100000");
+    bytes.replace(2, bytes.find(';', 2) - 2, "100000");  // after the two header characters
     writeFile(QStringLiteral("velumo1.txt"), bytes);
     TFormMain& window = readyForm();
     click("Button1");
