@@ -187,7 +187,8 @@ void TFormMain::DrawScattered(int32_t topRow, Shared<const std::string> text,
         // firstVisible on, so most characters are passed over by a comparison.
         int64_t end = std::min(length, (i / 512 + 1) * 512);
         if (atTop) end = std::min(end, (i / pauses.step() + 1) * pauses.step());
-        const int64_t lastColumn = (this->width() - 2) / kCellWidth;
+        // Columns beyond the scroll bar would show in the strip right of it.
+        const int64_t lastColumn = visibleColumnsFor(this->width()) - 1;
         const int64_t walkEnd = std::min(end, drawable);
         forEachEntryInRows(entries, i, walkEnd, firstVisible, visibleSpan, [&](int64_t k) {
             const auto ch = static_cast<uint8_t>(bytes[k]);
