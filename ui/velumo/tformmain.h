@@ -76,7 +76,7 @@ public:
     // Redraws the view at full speed after a change of the window's size, once a view has
     // been shown; before that a resize only lays out the controls.
     void FormResize();
-    // Redraws the view from the horizontal scroll bar's new first column.
+    // Redraws the view at full speed from the horizontal scroll bar's new first column.
     void columnScrollChange();
 
     // The window's drawing surface, as last drawn.

@@ -100,7 +100,9 @@ void TFormMain::FormResize() {
 }
 
 void TFormMain::columnScrollChange() {
-    guarded([this] { DrawScattered(ScrollBar1->value(), Scrambled, Positions, true); });
+    // At full speed, as after a resize: the rows stay those already drawn, and at the top of a
+    // long text every step sideways would otherwise pause for seconds.
+    guarded([this] { DrawScattered(ScrollBar1->value(), Scrambled, Positions, false); });
 }
 
 int TFormMain::fitColumnScrollBar(int32_t lineWidth, int windowWidth) {

@@ -190,7 +190,9 @@ TEST_F(ScreenFit, ViewReachesEveryRowAndColumnByBarsWheelAndKeys) {
     ASSERT_TRUE(columns->isVisible());
     EXPECT_TRUE(window.rect().contains(columns->geometry()));
     EXPECT_EQ(columns->maximum(), columnScrollMaximumFor(401, window.width()));
+    sleeps.clear();
     columns->setValue(columns->maximum());
+    EXPECT_TRUE(sleeps.empty());  // sideways at full speed, even at the top
     const int shownE = 399 - columns->maximum();
     EXPECT_TRUE(
         inkIn(window.canvas().image(), {cellOrigin(shownE, 7), QSize(kCellWidth, kCellHeight)}));
