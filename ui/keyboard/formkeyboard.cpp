@@ -208,6 +208,15 @@ bool TFormKeyboard::event(QEvent* event) {
         case QEvent::WindowActivate:
             grab_.tryGrab(this);
             break;
+        case QEvent::Move:
+            // The window system reports the real frame only once the window is on the screen,
+            // and moves the window as it puts the frame around it.
+            if (!fittedToRealFrame_ && isVisible() && frameGeometry() != geometry()) {
+                fittedToRealFrame_ = true;
+                fitToScreen();
+                if (fixedFrameCentred_) centreOnScreen();
+            }
+            break;
         default:
             break;
     }

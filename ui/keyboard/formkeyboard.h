@@ -113,6 +113,8 @@ private:
     QSize designSize_;
     std::vector<std::pair<QWidget*, QRect>> designGeometry_;
     double scale_ = 1.0;
+    // Set once the window was fitted with the frame the window system reported.
+    bool fittedToRealFrame_ = false;
 };
 
 }  // namespace velumo::ui

@@ -301,6 +301,16 @@ void TFormMain::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) fitIntoScreen();
 }
 
+void TFormMain::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // The window system reports the real frame only once the window is on the screen, and
+    // moves the window as it puts the frame around it.
+    if (!fittedToRealFrame_ && isVisible() && frameGeometry() != geometry()) {
+        fittedToRealFrame_ = true;
+        fitIntoScreen();
+    }
+}
+
 void TFormMain::wheelEvent(QWheelEvent* event) {
     if (!ScrollBar1->isVisible()) {
         QWidget::wheelEvent(event);

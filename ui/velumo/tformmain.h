@@ -96,6 +96,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -182,6 +183,8 @@ private:
     bool releasePending_ = false;
     // Set once "Ansehen" draws: from then on a resize redraws the view.
     bool viewShown_ = false;
+    // Set once the window was fitted with the frame the window system reported.
+    bool fittedToRealFrame_ = false;
     // Wheel turns smaller than a notch, kept until they add up to one.
     QPoint wheelRemainder_;
 
