@@ -55,6 +55,11 @@ namespace {
 
 bool wiping() { return velumo::wipeOn.load(std::memory_order_relaxed); }
 
+// Whether glibc gave the block pages of its own (large blocks): freeing, growing or shrinking
+// it unmaps or remaps those pages, so no copy stays in the process. The flag is bit 1 of the
+// size word in front of the block, glibc's chunk layout.
+bool ownPages(const void* p) { return (static_cast<const size_t*>(p)[-1] & 2) != 0; }
+
 // Every byte the block offers from `from` on, not only those asked for: the allocator may have
 // handed out more, and a string grows into them.
 void wipeBlock(void* p, size_t from) {
@@ -65,14 +70,14 @@ void wipeBlock(void* p, size_t from) {
 }  // namespace
 
 void free(void* p) noexcept {
-    if (p && wiping()) wipeBlock(p, 0);
+    if (p && wiping() && !ownPages(p)) wipeBlock(p, 0);
     __libc_free(p);
 }
 
 // The C library moves a growing block without wiping the old one, and frees the cut-off end of
 // a shrinking one inside, where the free above never sees it.
 void* realloc(void* p, size_t size) noexcept {
-    if (!p || !wiping()) return __libc_realloc(p, size);
+    if (!p || !wiping() || ownPages(p)) return __libc_realloc(p, size);
     if (size == 0) {
         free(p);
         return nullptr;
