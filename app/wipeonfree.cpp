@@ -24,19 +24,18 @@
 namespace velumo {
 namespace {
 
-std::atomic<bool> wipeOn{true};
+#ifdef VELUMO_SANITIZED_ALLOCATOR
+constexpr bool kInterposed = false;
+#else
+constexpr bool kInterposed = true;
+#endif
+
+// Set before any constructor runs, for the frees that come earlier.
+constinit std::atomic<bool> wipeOn{true};
 
 }  // namespace
 
-#ifdef VELUMO_SANITIZED_ALLOCATOR
-
-bool wipeOnFreeLinked() { return false; }
-
-#else
-
-bool wipeOnFreeLinked() { return true; }
-
-#endif
+bool wipeOnFreeLinked() { return kInterposed; }
 
 void setWipeOnFree(bool on) { wipeOn.store(on, std::memory_order_relaxed); }
 
