@@ -4,9 +4,11 @@
 #include <QGuiApplication>
 
 #include "app/wipeonfree.h"
+#include "core/cp1252.h"
 #include "core/random.h"
 #include "core/secret.h"
 #include "tools/memoryscan.h"
+#include "ui/platform/cp1252text.h"
 #include "ui/velumo/windowfixture.h"
 
 namespace velumo::ui::testing {
@@ -22,6 +24,19 @@ std::string newMarker() {
     std::string marker(24, ' ');
     for (char& c : marker) c = letters[RandomInt(static_cast<uint32_t>(letters.size()))];
     return marker;
+}
+
+// The encodings in which this process's memory holds a line of needles somewhere.
+std::string encodingsFound(const TextNeedles& needles) {
+    const tools::ScanFindings findings = needles.scan();
+    EXPECT_GT(findings.bytesRead, 0u);
+    std::string names;
+    for (const Encoding e : tools::kEncodings) {
+        if (findings.count(e) == 0) continue;
+        if (!names.empty()) names += ' ';
+        names += tools::encodingName(e);
+    }
+    return names;
 }
 
 class TextInMemoryTest : public WindowTest {
@@ -47,15 +62,7 @@ public:
     // that Qt frees later are gone.
     std::string found() {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const tools::ScanFindings findings = needles->scan();
-        EXPECT_GT(findings.bytesRead, 0u);
-        std::string names;
-        for (const Encoding e : tools::kEncodings) {
-            if (findings.count(e) == 0) continue;
-            if (!names.empty()) names += ' ';
-            names += tools::encodingName(e);
-        }
-        return names;
+        return encodingsFound(*needles);
     }
 
     void load() {
@@ -70,6 +77,20 @@ public:
     std::unique_ptr<TextNeedles> needles;
     QString textPath;
 };
+
+// The scan itself: it finds a line in each encoding in which memory holds it, and no more.
+TEST_F(TextInMemoryTest, ScanFindsEachEncodingThatMemoryHolds) {
+    std::string line = newMarker();
+    const TextNeedles lineNeedles({line});
+    EXPECT_EQ(encodingsFound(lineNeedles), "windows-1252");
+    std::string utf8 = cp1252ToUtf8(line);
+    QString utf16 = cp1252ToQString(line);
+    EXPECT_EQ(encodingsFound(lineNeedles), "windows-1252 utf-8 utf-16");
+    wipe(line);
+    wipe(utf8);
+    wipe(utf16);
+    EXPECT_EQ(encodingsFound(lineNeedles), "");
+}
 
 TEST_F(TextInMemoryTest, SaveLeavesNoCopyAfterALoadNorAfterAnEditAndExport) {
     readyForm();
