@@ -55,6 +55,9 @@ size_t encode(std::string_view line, Encoding encoding, uint8_t* out) {
     return n;
 }
 
+// The bit of the filter that stands for a mixed prefix.
+uint64_t filterBit(uint64_t mixed) { return mixed >> (64 - kFilterBits); }
+
 uint64_t load64(const uint8_t* p) {
     uint64_t v;
     std::memcpy(&v, p, sizeof v);
@@ -129,8 +132,8 @@ TextNeedles::TextNeedles(const std::vector<std::string_view>& lines) : lineCount
         const Needle& needle = needles_[n];
         encode(lines[needle.line], static_cast<Encoding>(needle.encoding), arena_ + needle.offset);
         const uint64_t mixed = load64(arena_ + needle.offset) * kMix;
-        filter_[mixed >> (64 - kFilterBits) >> 6] |= uint64_t{1}
-                                                     << ((mixed >> (64 - kFilterBits)) & 63);
+        const uint64_t bit = filterBit(mixed);
+        filter_[bit >> 6] |= uint64_t{1} << (bit & 63);
         byPrefix_.emplace_back(mixed, n);
     }
     std::sort(byPrefix_.begin(), byPrefix_.end());
@@ -142,7 +145,7 @@ void TextNeedles::scanBuffer(const uint8_t* data, size_t positions, size_t valid
                              ScanFindings& findings) const {
     for (size_t p = 0; p < positions && p + 8 <= valid; ++p) {
         const uint64_t mixed = load64(data + p) * kMix;
-        const uint64_t bit = mixed >> (64 - kFilterBits);
+        const uint64_t bit = filterBit(mixed);
         if (!(filter_[bit >> 6] & (uint64_t{1} << (bit & 63)))) continue;
         auto it = std::lower_bound(byPrefix_.begin(), byPrefix_.end(),
                                    std::pair<uint64_t, uint32_t>(mixed, 0));
