@@ -68,8 +68,8 @@ void setPlainDocumentText(QPlainTextEdit& memo, const QString& text) {
 
 }  // namespace
 
-// Both build every string at its final size: a string that grows leaves a copy of what it held
-// in the memory it leaves.
+// Builds every string at its final size: a string that grows leaves a copy of what it held in
+// the memory it leaves.
 std::vector<std::string> memoLines(const QPlainTextEdit& memo) {
     std::vector<std::string> lines;
     try {
@@ -88,24 +88,6 @@ std::vector<std::string> memoLines(const QPlainTextEdit& memo) {
         throw;
     }
     return lines;
-}
-
-std::string memoText(const QPlainTextEdit& memo) {
-    std::string bytes;
-    try {
-        useRawText(*memo.document(), [&](QStringView all) {
-            // A character gives at most one byte, a break two.
-            bytes.reserve(static_cast<size_t>(all.size() + breakCount(all)));
-            forEachPiece(all, [&](QStringView piece, bool last) {
-                appendCp1252(piece, bytes);
-                if (!last) bytes += "\r\n";
-            });
-        });
-    } catch (...) {
-        wipe(bytes);
-        throw;
-    }
-    return bytes;
 }
 
 QString memoPlainText(const QPlainTextEdit& memo) {
