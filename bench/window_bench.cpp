@@ -1,6 +1,7 @@
 // The main window's own cost beside the core: save and edit through the window against the
-// pipeline alone, and a drawing pass against drawing its visible characters directly. Each
-// comparison runs its two sides in alternating rounds (see paired.h).
+// pipeline alone, and a drawing pass against drawing its visible characters directly; and the
+// cost of wiping freed memory, which the benchmark does as the program does. Each comparison
+// runs its two sides in alternating rounds (see paired.h).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/wipeonfree.h"
 #include "core/container.h"
 #include "core/pipeline.h"
 #include "core/random.h"
@@ -231,10 +233,35 @@ void BM_FastPass(benchmark::State& state) {
     state.counters["characters"] = static_cast<double>(cells.size());
 }
 
+// A load, a save and an edit through the window, each window then closed, with freed memory
+// wiped as in the program against the same without the wipe: what the wipe itself costs.
+void BM_WipeOnFree(benchmark::State& state) {
+    Fixture& f = fixture();
+    f.ensureContainer();
+    const auto session = [&](bool wipe) {
+        velumo::setWipeOnFree(wipe);
+        const double seconds = velumo::bench::secondsOf([&] {
+            {
+                auto form = f.readyWindow();
+                control<QPushButton>(*form, "Button3")->click();
+                control<QPushButton>(*form, "ButtonSave")->click();
+            }
+            auto form = f.readyWindow();
+            control<QPushButton>(*form, "Button2")->click();
+        });
+        velumo::setWipeOnFree(true);
+        return seconds;
+    };
+    velumo::bench::PairedTimes times;
+    for (auto _ : state) times.round([&] { return session(false); }, [&] { return session(true); });
+    velumo::bench::showTimes(state, times);
+}
+
 // Rounds per comparison: enough to meet a quiet stretch, few enough for the slow save.
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_Edit)->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_FastPass)->Unit(benchmark::kMillisecond)->Iterations(41);
+BENCHMARK(BM_WipeOnFree)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 }  // namespace
 
@@ -247,8 +274,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     velumo::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("window: save_vs_pipeline=%.2f edit_vs_pipeline=%.2f fast_pass_vs_draw=%.2f\n",
-                reporter.ratios["BM_Save"], reporter.ratios["BM_Edit"],
-                reporter.ratios["BM_FastPass"]);
+    std::printf(
+        "window: save_vs_pipeline=%.2f edit_vs_pipeline=%.2f fast_pass_vs_draw=%.2f "
+        "wipe_on_free=%.2f\n",
+        reporter.ratios["BM_Save"], reporter.ratios["BM_Edit"], reporter.ratios["BM_FastPass"],
+        reporter.ratios["BM_WipeOnFree"]);
     return 0;
 }

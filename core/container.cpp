@@ -508,7 +508,11 @@ std::string ContainerSavePath(const std::string& programPath) {
 }
 
 std::vector<std::string> SplitLines(std::string_view text) {
+    // Short lines live inside the list itself, which therefore must not move while it fills.
+    size_t count = 0;
+    scanLines(text, [&](std::string_view, size_t) { ++count; });
     std::vector<std::string> lines;
+    lines.reserve(count);
     scanLines(text, [&](std::string_view line, size_t) { lines.emplace_back(line); });
     return lines;
 }

@@ -11,6 +11,8 @@ artifacts="$2"
 mkdir -p "$artifacts"
 rm -f "$artifacts"/*.png
 
+source "$(dirname "$0")/memscan.sh"
+
 for tool in Xvfb xdotool import convert iconv; do
     command -v "$tool" >/dev/null || {
         echo "e2e: $tool is missing; scripts/setup installs it" >&2
@@ -243,10 +245,12 @@ wait_for 30 "the main window" has_main_window
 main="$(main_window)"
 press_until 60 "the file dialog" dialog_open 303 # "Textdatei laden"
 choose_file "$original"
+check_memory "with the text loaded" "$original" utf-16
 # A loaded text is saved only once the code has been entered alike a second time.
 press_until 60 "the second code entry" entry_window 431 # "Speichern"
 enter_code 1.5 0.1
 wait_for 120 "velumo1.txt beside the program" container_saved
+check_memory "after the save" "$original"
 stop_app
 
 header="$(head -n1 "$container")"
@@ -269,6 +273,7 @@ main="$(main_window)"
 press_until 120 "the file dialog" dialog_open 175 559 # "Editieren", "Klartext speichern"
 choose_file "$work/texts/export.txt"
 wait_for 30 "the exported text" exists "$work/texts/export.txt"
+check_memory "after the export, beside the memo's text" "$original" utf-16
 stop_app
 cmp -s "$work/texts/export.txt" "$original" || {
     diff <(iconv -f WINDOWS-1252 -t UTF-8 "$work/texts/export.txt") \

@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
 #include <memory>
 
 #include "core/secret.h"
@@ -12,30 +13,41 @@
 namespace velumo::ui {
 namespace {
 
-// Calls visit with each piece of the memo's text between two line breaks, the last one
-// included. A break is the end of a paragraph or a line separator, which Shift+Enter types;
-// both start a new line on the screen.
-template <typename Visit>
-void forEachPiece(const QTextDocument& document, Visit visit) {
-    // One copy of the whole text is far cheaper than one per paragraph.
+// Calls use with the document's whole text, paragraphs and lines ended by separators, and
+// wipes that copy afterwards: one copy of the whole text is far cheaper than one per paragraph.
+template <typename Use>
+void useRawText(const QTextDocument& document, Use use) {
     QString text = document.toRawText();
     try {
-        const QStringView all(text);
-        qsizetype begin = 0;
-        for (qsizetype i = 0; i <= all.size(); ++i) {
-            if (i < all.size() && all[i] != QChar::ParagraphSeparator &&
-                all[i] != QChar::LineSeparator) {
-                continue;
-            }
-            visit(all.sliced(begin, i - begin), i == all.size());
-            begin = i + 1;
-        }
+        use(QStringView(text));
     } catch (...) {
         wipe(text);
         throw;
     }
     wipe(text);
 }
+
+bool isBreak(QChar c) { return c == QChar::ParagraphSeparator || c == QChar::LineSeparator; }
+
+// Calls visit with each piece of a text between two line breaks, the last one included. A
+// break is the end of a paragraph or a line separator, which Shift+Enter types; both start a
+// new line on the screen.
+template <typename Visit>
+void forEachPiece(QStringView all, Visit visit) {
+    qsizetype begin = 0;
+    for (qsizetype i = 0; i <= all.size(); ++i) {
+        if (i < all.size() && !isBreak(all[i])) continue;
+        visit(all.sliced(begin, i - begin), i == all.size());
+        begin = i + 1;
+    }
+}
+
+template <typename Visit>
+void forEachPiece(const QTextDocument& document, Visit visit) {
+    useRawText(document, [&](QStringView all) { forEachPiece(all, visit); });
+}
+
+qsizetype breakCount(QStringView all) { return std::count_if(all.begin(), all.end(), isBreak); }
 
 // Replaces the memo's whole text and its undo history. The memo's own setPlainText would then
 // give the whole text the cursor's character format again, which for plain text is the
@@ -56,34 +68,26 @@ void setPlainDocumentText(QPlainTextEdit& memo, const QString& text) {
 
 }  // namespace
 
+// Builds every string at its final size: a string that grows leaves a copy of what it held in
+// the memory it leaves.
 std::vector<std::string> memoLines(const QPlainTextEdit& memo) {
     std::vector<std::string> lines;
     try {
-        forEachPiece(*memo.document(), [&](QStringView piece, bool last) {
-            // An empty last piece only follows a final break, which starts no further line.
-            if (last && piece.isEmpty()) return;
-            lines.emplace_back();
-            appendCp1252(piece, lines.back());
+        useRawText(*memo.document(), [&](QStringView all) {
+            // Short lines live inside the list itself, which must not move either.
+            lines.reserve(static_cast<size_t>(breakCount(all)) + 1);
+            forEachPiece(all, [&](QStringView piece, bool last) {
+                // An empty last piece only follows a final break, which starts no further line.
+                if (last && piece.isEmpty()) return;
+                lines.emplace_back();
+                appendCp1252(piece, lines.back());
+            });
         });
     } catch (...) {
         wipe(lines);
         throw;
     }
     return lines;
-}
-
-std::string memoText(const QPlainTextEdit& memo) {
-    std::string bytes;
-    try {
-        forEachPiece(*memo.document(), [&](QStringView piece, bool last) {
-            appendCp1252(piece, bytes);
-            if (!last) bytes += "\r\n";
-        });
-    } catch (...) {
-        wipe(bytes);
-        throw;
-    }
-    return bytes;
 }
 
 QString memoPlainText(const QPlainTextEdit& memo) {

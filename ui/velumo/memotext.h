@@ -17,9 +17,6 @@ namespace velumo::ui {
 // the very end starts no further line. Throws Error for a character the code page lacks.
 std::vector<std::string> memoLines(const QPlainTextEdit& memo);
 
-// The memo's whole text as Windows-1252 bytes, lines separated by CR LF.
-std::string memoText(const QPlainTextEdit& memo);
-
 // The memo's whole text, lines separated by '\n', every character as it stands.
 QString memoPlainText(const QPlainTextEdit& memo);
 

@@ -21,6 +21,7 @@
 #include "helptext.h"
 #include "ui/keyboard/entrywindow.h"
 #include "ui/platform/errorbox.h"
+#include "ui/platform/ownclipboard.h"
 #include "ui/platform/screenfit.h"
 
 namespace velumo::ui {
@@ -215,6 +216,9 @@ void TFormMain::FormClose() {
     // The store is released once the handlers that may still hold it have returned (see
     // runGuarded); the code itself goes at once.
     Password->Wipe();
+    // The text must not outlive the program on the clipboard either, where a clipboard manager
+    // would take it over at the end.
+    clearOwnClipboard();
     releasePending_ = true;
 }
 

@@ -13,6 +13,7 @@
 #include "memotext.h"
 #include "tformmain.h"
 #include "ui/platform/cp1252text.h"
+#include "ui/platform/ownclipboard.h"
 
 namespace velumo::ui {
 namespace {
@@ -75,6 +76,7 @@ void TFormMain::extverschlsseltspeichern1Click() {
         const bool closed = !processMessages();
         // Even when the window is closing, the text does not stay behind in the memo.
         overwriteAndEmptyMemo(*Memo2, {kFirstOverwrite, kSecondOverwrite});
+        clearOwnClipboard();
         if (closed) return;
 
         showMessage(QColor(0, 0, 255),
