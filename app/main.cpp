@@ -8,7 +8,7 @@
 #include <QTranslator>
 
 #include "ui/platform/errorbox.h"
-#include "ui/velumo/tformmain.h"
+#include "ui/velumo/mainwindow.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
                             QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QApplication::installTranslator(&qtTranslations);
     }
-    velumo::ui::TFormMain form;
+    velumo::ui::MainWindow form;
     form.show();
     return QApplication::exec();
 }

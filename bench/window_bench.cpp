@@ -24,14 +24,14 @@
 #include "core/textblock.h"
 #include "paired.h"
 #include "ui/velumo/cellpainter.h"
+#include "ui/velumo/mainwindow.h"
 #include "ui/velumo/scatteredlayout.h"
-#include "ui/velumo/tformmain.h"
 
 namespace {
 
 using velumo::TDynamicArray;
 using velumo::TPassword;
-using velumo::ui::TFormMain;
+using velumo::ui::MainWindow;
 
 constexpr char kCode[] = "Heuhaufen";
 
@@ -89,8 +89,8 @@ struct Fixture {
     }
 
     // A shown window in Ready whose dialog answers with the plain text file.
-    std::unique_ptr<TFormMain> readyWindow() {
-        velumo::ui::TFormMainOptions options;
+    std::unique_ptr<MainWindow> readyWindow() {
+        velumo::ui::MainWindowOptions options;
         options.programPath = [this] { return dir.filePath(QStringLiteral("velumo1")); };
         options.askAccessCode = &enterCode;
         options.openDialog = std::make_shared<AnsweringDialog>(plainPath);
@@ -98,9 +98,9 @@ struct Fixture {
             std::fprintf(stderr, "error box: %s\n", qPrintable(text));
         };
         options.sleep = [](int) {};
-        auto form = std::make_unique<TFormMain>(std::move(options));
+        auto form = std::make_unique<MainWindow>(std::move(options));
         form->show();
-        form->Timer1Timer();
+        form->askAccessCodeOnce();
         // On the screen before anything is timed, as a user sees it before a click.
         QCoreApplication::processEvents();
         return form;
@@ -121,7 +121,7 @@ Fixture& fixture() {
 }
 
 template <typename T>
-T* control(TFormMain& form, const char* name) {
+T* control(MainWindow& form, const char* name) {
     return form.findChild<T*>(QString::fromLatin1(name));
 }
 
@@ -143,10 +143,10 @@ void BM_Save(benchmark::State& state) {
             },
             [&] {
                 auto form = f.readyWindow();
-                control<QPushButton>(*form, "Button3")->click();
+                control<QPushButton>(*form, "loadButton")->click();
                 QCoreApplication::processEvents();
                 return velumo::bench::secondsOf(
-                    [&] { control<QPushButton>(*form, "ButtonSave")->click(); });
+                    [&] { control<QPushButton>(*form, "saveButton")->click(); });
             });
     }
     velumo::bench::showTimes(state, times);
@@ -174,7 +174,7 @@ void BM_Edit(benchmark::State& state) {
             [&] {
                 auto form = f.readyWindow();
                 return velumo::bench::secondsOf(
-                    [&] { control<QPushButton>(*form, "Button2")->click(); });
+                    [&] { control<QPushButton>(*form, "editButton")->click(); });
             });
     }
     velumo::bench::showTimes(state, times);
@@ -186,8 +186,8 @@ void BM_FastPass(benchmark::State& state) {
     Fixture& f = fixture();
     f.ensureContainer();
     auto form = f.readyWindow();
-    control<QPushButton>(*form, "Button1")->click();
-    control<QScrollBar>(*form, "ScrollBar1")->setValue(1);
+    control<QPushButton>(*form, "viewButton")->click();
+    control<QScrollBar>(*form, "scrollBar")->setValue(1);
 
     struct Cell {
         QPoint origin;
@@ -225,7 +225,7 @@ void BM_FastPass(benchmark::State& state) {
             },
             [&] {
                 return velumo::bench::secondsOf([&] {
-                    for (int run = 0; run < kRuns; ++run) form->ScrollBar1Change();
+                    for (int run = 0; run < kRuns; ++run) form->scrollView();
                 });
             });
     }
@@ -243,11 +243,11 @@ void BM_WipeOnFree(benchmark::State& state) {
         const double seconds = velumo::bench::secondsOf([&] {
             {
                 auto form = f.readyWindow();
-                control<QPushButton>(*form, "Button3")->click();
-                control<QPushButton>(*form, "ButtonSave")->click();
+                control<QPushButton>(*form, "loadButton")->click();
+                control<QPushButton>(*form, "saveButton")->click();
             }
             auto form = f.readyWindow();
-            control<QPushButton>(*form, "Button2")->click();
+            control<QPushButton>(*form, "editButton")->click();
         });
         velumo::setWipeOnFree(true);
         return seconds;

@@ -12,34 +12,34 @@
 #include <string>
 
 #include "support/fakes.h"
-#include "ui/keyboard/formkeyboard.h"
+#include "ui/keyboard/entrywindow.h"
 #include "ui/keyboard/keylayout.h"
 #include "ui/platform/screenfit.h"
-#include "ui/velumo/tformmain.h"
+#include "ui/velumo/mainwindow.h"
 
 namespace {
 
 using velumo::TPassword;
+using velumo::ui::EntryWindow;
 using velumo::ui::KeyLayout;
-using velumo::ui::TFormKeyboard;
 
 const QString kEntryTitle =
     QStringLiteral("Eingabe des Zugangscodes - Am Ende Eingabetaste drücken");
 
 // The entry window as the program sets it up, shown, a moment into typing: a few letters
 // echoed, one key held down, the hands some ticks on from their start.
-std::unique_ptr<TFormKeyboard> typingEntryWindow(TPassword& store) {
-    auto form = std::make_unique<TFormKeyboard>(store);
-    form->BuildKeys(KeyLayout);
-    form->SetTitle(QStringLiteral("Zugangscode:"));
+std::unique_ptr<EntryWindow> typingEntryWindow(TPassword& store) {
+    auto form = std::make_unique<EntryWindow>(store);
+    form->buildKeys(KeyLayout);
+    form->setTitle(QStringLiteral("Zugangscode:"));
     form->setWindowTitle(kEntryTitle);
-    form->UseFixedFrameCentred();
+    form->useFixedFrameCentred();
     form->show();
-    for (const char c : {'s', 'e', 'c', 'r', 'e', 't'}) form->FormKeyPress(static_cast<uint8_t>(c));
+    for (const char c : {'s', 'e', 'c', 'r', 'e', 't'}) form->enterKey(static_cast<uint8_t>(c));
     for (velumo::ui::KeyPanel* panel : form->keyPanels()) {
-        if (panel->caption() == QStringLiteral("g")) form->PanelMouseDown(panel);
+        if (panel->caption() == QStringLiteral("g")) form->pressKey(panel);
     }
-    for (int tick = 0; tick < 12; ++tick) form->Timer1Timer();
+    for (int tick = 0; tick < 12; ++tick) form->turnDials();
     return form;
 }
 
@@ -95,14 +95,14 @@ std::string longText() {
 
 // A main window in its folder, shown, and past the entry window with a code of some letters;
 // its file dialog loads text.
-std::unique_ptr<velumo::ui::TFormMain> readyMainWindow(const std::string& text = kLetter) {
+std::unique_ptr<velumo::ui::MainWindow> readyMainWindow(const std::string& text = kLetter) {
     QDir().mkpath(kFolder);
     QDir::setCurrent(kFolder);
     QFile letter(QDir(kFolder).filePath(QStringLiteral("brief.txt")));
     letter.open(QIODevice::WriteOnly);
     letter.write(text.data(), static_cast<qint64>(text.size()));
     letter.close();
-    velumo::ui::TFormMainOptions options;
+    velumo::ui::MainWindowOptions options;
     options.programPath = [] { return QDir(kFolder).filePath(QStringLiteral("velumo1")); };
     options.askAccessCode = [](TPassword& password) {
         password.Wipe();
@@ -110,18 +110,18 @@ std::unique_ptr<velumo::ui::TFormMain> readyMainWindow(const std::string& text =
     };
     options.openDialog = std::make_shared<LetterDialog>();
     options.sleep = [](int) {};
-    auto form = std::make_unique<velumo::ui::TFormMain>(std::move(options));
+    auto form = std::make_unique<velumo::ui::MainWindow>(std::move(options));
     form->show();
-    form->Timer1Timer();
+    form->askAccessCodeOnce();
     return form;
 }
 
-void click(velumo::ui::TFormMain& form, const char* button) {
+void click(velumo::ui::MainWindow& form, const char* button) {
     form.findChild<QPushButton*>(QString::fromLatin1(button))->click();
 }
 
 // A main window after the given buttons were clicked in turn.
-std::unique_ptr<velumo::ui::TFormMain> mainWindowAfterClicks(
+std::unique_ptr<velumo::ui::MainWindow> mainWindowAfterClicks(
     std::initializer_list<const char*> buttons, const std::string& text = kLetter) {
     auto form = readyMainWindow(text);
     for (const char* button : buttons) click(*form, button);
@@ -138,15 +138,15 @@ QImage mainWindowAfter(std::initializer_list<const char*> buttons) {
 QImage mainReady() { return mainWindowAfter({}); }
 
 // The letter loaded into the text memo.
-QImage mainTextLoaded() { return mainWindowAfter({"Button3"}); }
+QImage mainTextLoaded() { return mainWindowAfter({"loadButton"}); }
 
 // The letter saved: the blue message on the saving tint.
-QImage mainSaved() { return mainWindowAfter({"Button3", "ButtonSave"}); }
+QImage mainSaved() { return mainWindowAfter({"loadButton", "saveButton"}); }
 
 // A later run's view of the saved letter, drawn scattered on the canvas.
 QImage mainViewed() {
-    mainWindowAfter({"Button3", "ButtonSave"});
-    QImage picture = mainWindowAfter({"Button1"});
+    mainWindowAfter({"loadButton", "saveButton"});
+    QImage picture = mainWindowAfter({"viewButton"});
     QDir(kFolder).removeRecursively();
     return picture;
 }
@@ -180,8 +180,8 @@ QImage entryOnScreen() {
 
 // The main window after a view of a long text, on the screen the program runs on.
 QImage viewedOnScreen() {
-    mainWindowAfterClicks({"Button3", "ButtonSave"}, longText());
-    auto form = mainWindowAfterClicks({"Button1"});
+    mainWindowAfterClicks({"loadButton", "saveButton"}, longText());
+    auto form = mainWindowAfterClicks({"viewButton"});
     QImage picture = onScreen(*form, QString());
     QDir(kFolder).removeRecursively();
     return picture;

@@ -11,8 +11,8 @@
 #include <QTimer>
 #include <functional>
 
-#include "ui/keyboard/formkeyboard.h"
-#include "ui/velumo/tformmain.h"
+#include "ui/keyboard/entrywindow.h"
+#include "ui/velumo/mainwindow.h"
 
 namespace velumo::ui {
 namespace {
@@ -28,16 +28,16 @@ TEST(Wayland, BothWindowsAreShownAndTakeKeys) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QDir::setCurrent(dir.path());
-    TFormMainOptions options;
+    MainWindowOptions options;
     options.programPath = [&dir] { return dir.filePath(QStringLiteral("velumo1")); };
-    TFormMain form(std::move(options));  // with the real entry window
+    MainWindow form(std::move(options));  // with the real entry window
 
     // The entry window opens modally a moment after the start, maybe while the main window is
     // still waiting to be shown; it is driven from inside its own event loop.
     bool entryTookKeys = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* entry = qobject_cast<TFormKeyboard*>(QApplication::activeModalWidget());
+        auto* entry = qobject_cast<EntryWindow*>(QApplication::activeModalWidget());
         if (entry == nullptr || !entry->isVisible()) return;
         poll.stop();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(entry));
@@ -54,13 +54,13 @@ TEST(Wayland, BothWindowsAreShownAndTakeKeys) {
     });
     form.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
-    auto* view = form.findChild<QPushButton*>(QStringLiteral("Button1"));
+    auto* view = form.findChild<QPushButton*>(QStringLiteral("viewButton"));
     ASSERT_TRUE(waitFor([view] { return view->isVisible(); }));
     EXPECT_TRUE(entryTookKeys);
 
     // Enter in the main window clicks "Ansehen", which finds no container here.
     QTest::keyClick(&form, Qt::Key_Return);
-    auto* message = form.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+    auto* message = form.findChild<QPlainTextEdit*>(QStringLiteral("messageView"));
     ASSERT_TRUE(waitFor([message] { return message->isVisible(); }));
     EXPECT_EQ(message->toPlainText(), QStringLiteral(" Datei velumo1.txt nicht gefunden."));
 }

@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
-#include "ui/keyboard/formkeyboard.h"
+#include "ui/keyboard/entrywindow.h"
 #include "ui/keyboard/keylayout.h"
 #include "ui/velumo/scatteredlayout.h"
 #include "ui/velumo/windowfixture.h"
@@ -120,7 +120,7 @@ QRect availableArea() { return QGuiApplication::primaryScreen()->availableGeomet
 class ScreenFit : public testing::WindowTest {};
 
 TEST_F(ScreenFit, MainWindowLiesInsideTheAvailableArea) {
-    TFormMain& window = readyForm();
+    MainWindow& window = readyForm();
     const QRect area = availableArea();
     EXPECT_TRUE(area.contains(window.frameGeometry())) << area.height();
     const QMargins frame = frameMarginsOf(window);
@@ -128,18 +128,18 @@ TEST_F(ScreenFit, MainWindowLiesInsideTheAvailableArea) {
         EXPECT_EQ(window.geometry().size(), QSize(765, 947));
         EXPECT_EQ(window.pos(), QPoint(198, 175));
     }
-    for (const char* name : {"Memo2", "Button1", "Button2", "Button3"}) {
+    for (const char* name : {"textEdit", "viewButton", "editButton", "loadButton"}) {
         EXPECT_TRUE(window.rect().contains(control(name)->geometry())) << name;
     }
 }
 
 TEST_F(ScreenFit, EntryWindowScalesToFitAndItsKeysAndDialsEnterAsAtFullSize) {
     TPassword store;
-    TFormKeyboard entry(store);
-    entry.BuildKeys(KeyLayout);
-    entry.UseFixedFrameCentred();
+    EntryWindow entry(store);
+    entry.buildKeys(KeyLayout);
+    entry.useFixedFrameCentred();
     entry.show();
-    entry.findChild<QTimer*>("Timer1")->stop();
+    entry.findChild<QTimer*>("dialTimer")->stop();
     const QRect area = availableArea();
     // The window is fitted before it has a frame of its own.
     const double scale = fitScale({758, 881}, kAssumedFrame, area.size());
@@ -153,7 +153,7 @@ TEST_F(ScreenFit, EntryWindowScalesToFitAndItsKeysAndDialsEnterAsAtFullSize) {
     QTest::mouseClick(keys.back(), Qt::LeftButton);   // "Ú"
     // A press on the surface picks from the dial of the column it falls in at scale 1: the
     // hands of dials 2 and 4 point at their second and third characters.
-    entry.DialAngle = {0.0f, 0.785375f, 0.0f, 2 * 6.283f / 9};
+    entry.setDialAngles({0.0f, 0.785375f, 0.0f, 2 * 6.283f / 9});
     for (int dial : {2, 4}) {
         const QPoint at = scaledRect({dialCentreX(dial), 200, 1, 1}, scale).topLeft();
         QTest::mouseClick(&entry, Qt::LeftButton, {}, at);
@@ -169,15 +169,15 @@ TEST_F(ScreenFit, ViewReachesEveryRowAndColumnByBarsWheelAndKeys) {
     std::vector<std::string> lines(150, "Zeile");
     lines[7] = std::string(399, ' ') + "E";  // nothing but the "E" in the last column
     writeContainer(lines);
-    TFormMain& window = readyForm();
-    click("Button1");
+    MainWindow& window = readyForm();
+    click("viewButton");
     ASSERT_TRUE(errors.isEmpty());
     ASSERT_EQ(window.lineWidth(), 401);
 
     const QRect area = availableArea();
     EXPECT_TRUE(area.contains(window.frameGeometry()));
-    auto* rows = control<QScrollBar>("ScrollBar1");
-    auto* columns = control<QScrollBar>("columnScrollBar");
+    auto* rows = control<QScrollBar>("scrollBar");
+    auto* columns = control<QScrollBar>("columnScrollBar_");
     EXPECT_TRUE(window.rect().contains(rows->geometry()));
     EXPECT_EQ(rows->x(), scrollBarLeftFor(window.width()));
     EXPECT_EQ(rows->pageStep(), pageStepFor(window.height()));
@@ -240,13 +240,13 @@ TEST_F(ScreenFit, AHandEditedLineWidthKeepsTheWindowAndCanvasOnTheScreen) {
     std::string bytes = readFile(dir.filePath(QStringLiteral("velumo1.txt")));
     bytes.replace(2, bytes.find(';', 2) - 2, "100000");  // after the two header characters
     writeFile(QStringLiteral("velumo1.txt"), bytes);
-    TFormMain& window = readyForm();
-    click("Button1");
+    MainWindow& window = readyForm();
+    click("viewButton");
     ASSERT_TRUE(errors.isEmpty());
     ASSERT_EQ(window.lineWidth(), 100000);
     EXPECT_TRUE(availableArea().contains(window.frameGeometry()));
     EXPECT_EQ(window.canvas().image().size(), window.size() * window.devicePixelRatioF());
-    auto* columns = control<QScrollBar>("columnScrollBar");
+    auto* columns = control<QScrollBar>("columnScrollBar_");
     EXPECT_TRUE(columns->isVisible());
     EXPECT_EQ(columns->maximum(), columnScrollMaximumFor(100000, window.width()));
 }

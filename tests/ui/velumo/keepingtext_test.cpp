@@ -16,11 +16,11 @@ namespace {
 
 using Step = std::function<void(WindowTest&)>;
 
-// Which of Memo2, ButtonSave and Button4 are shown ("+"), and whether the cursor is the
+// Which of textEdit_, saveButton_ and exportButton_ are shown ("+"), and whether the cursor is the
 // hourglass: what decides whether the user can go on with the text.
 std::string textControls(WindowTest& t) {
     std::string shown;
-    for (const char* name : {"Memo2", "ButtonSave", "Button4"}) {
+    for (const char* name : {"textEdit", "saveButton", "exportButton"}) {
         shown += t.control(name)->isHidden() ? '-' : '+';
     }
     if (t.form->testAttribute(Qt::WA_SetCursor) && t.form->cursor().shape() == Qt::WaitCursor) {
@@ -46,7 +46,7 @@ const TypingCase kTypings[] = {
      [](WindowTest& t) {
          t.writeContainer({"erste Zeile", "zweite Zeile", "dritte Zeile"});
          t.readyForm();
-         t.click("Button2");
+         t.click("editButton");
      }},
 };
 
@@ -54,7 +54,7 @@ class TypingTest : public WindowTest, public ::testing::WithParamInterface<Typin
 
 TEST_P(TypingTest, FirstKeyGoesBeforeTheTextInsteadOfReplacingIt) {
     GetParam().reach(*this);
-    QPlainTextEdit& memo2 = *memo("Memo2");
+    QPlainTextEdit& memo2 = *memo("textEdit");
     EXPECT_FALSE(memo2.textCursor().hasSelection());
     QTest::keyClick(&memo2, Qt::Key_X);
     EXPECT_EQ(memo2.toPlainText(), u"x"_qs + kShown);
@@ -70,37 +70,37 @@ TEST_F(WindowTest, SaveOfALoadedTextWritesOnlyWhenTheCodeIsEnteredAlike) {
 
     laterCodes = {"Melonem"};
     loadedForm(kText);
-    click("ButtonSave");
+    click("saveButton");
     EXPECT_EQ(codeRequests, 2);
     EXPECT_EQ(errors, QStringList{u"Die zweite Eingabe des Zugangscodes stimmt nicht mit der "
                                   u"ersten überein (die Zeichen oder die Pausen an den "
                                   u"Leerzeichen); es wurde nichts gespeichert, der Text bleibt "
                                   u"im Fenster."_qs});
     EXPECT_EQ(readFile(container), old);
-    EXPECT_EQ(memo("Memo2")->toPlainText(), kShown);
+    EXPECT_EQ(memo("textEdit")->toPlainText(), kShown);
     EXPECT_EQ(textControls(*this), "+++");
     EXPECT_EQ(form->password()->Count(), 7);
 
     // The same code the second time: the save goes on under the code held.
-    click("ButtonSave");
+    click("saveButton");
     EXPECT_EQ(codeRequests, 3);
     EXPECT_EQ(errors.size(), 1);
     EXPECT_NE(readFile(container), old);
     form.reset();
     readyForm();
-    click("Button2");
-    EXPECT_EQ(memo("Memo2")->toPlainText(), kShown);
+    click("editButton");
+    EXPECT_EQ(memo("textEdit")->toPlainText(), kShown);
 }
 
 TEST_F(WindowTest, SaveAfterEditAsksForNoSecondEntry) {
     writeContainer({"Zeile"});
     readyForm();
-    click("Button2");
-    memo("Memo2")->appendPlainText(QStringLiteral("neu"));
-    click("ButtonSave");
+    click("editButton");
+    memo("textEdit")->appendPlainText(QStringLiteral("neu"));
+    click("saveButton");
     EXPECT_EQ(codeRequests, 1);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
-    EXPECT_TRUE(control("Memo1")->isVisible());
+    EXPECT_TRUE(control("messageView")->isVisible());
 }
 
 struct CloseCase {
@@ -118,7 +118,7 @@ const Step kLoad = [](WindowTest& t) { t.loadedForm(kText); };
 const Step kEdit = [](WindowTest& t) {
     t.writeContainer({"Zeile"});
     t.readyForm();
-    t.click("Button2");
+    t.click("editButton");
 };
 
 const CloseCase kCloseCases[] = {
@@ -128,7 +128,7 @@ const CloseCase kCloseCases[] = {
     {"DecodedTextChanged",
      [](WindowTest& t) {
          kEdit(t);
-         QTest::keyClick(t.memo("Memo2"), Qt::Key_X);
+         QTest::keyClick(t.memo("textEdit"), Qt::Key_X);
      },
      {false},
      true,
@@ -136,7 +136,7 @@ const CloseCase kCloseCases[] = {
     {"AfterSave",
      [](WindowTest& t) {
          kLoad(t);
-         t.click("ButtonSave");
+         t.click("saveButton");
      },
      {},
      false,
@@ -149,7 +149,7 @@ class UnsavedCloseTest : public WindowTest, public ::testing::WithParamInterface
 TEST_P(UnsavedCloseTest, AsksBeforeDroppingTheText) {
     const CloseCase& c = GetParam();
     c.reach(*this);
-    const QString before = memo("Memo2")->toPlainText();
+    const QString before = memo("textEdit")->toPlainText();
     answers = c.answers;
     form->close();
     EXPECT_EQ(questions.size(), c.asked ? 1 : 0);
@@ -160,7 +160,7 @@ TEST_P(UnsavedCloseTest, AsksBeforeDroppingTheText) {
     EXPECT_EQ(form->closing(), c.closes);
     EXPECT_EQ(form->isVisible(), !c.closes);
     if (!c.closes) {
-        EXPECT_EQ(memo("Memo2")->toPlainText(), before);
+        EXPECT_EQ(memo("textEdit")->toPlainText(), before);
         EXPECT_EQ(form->password()->Count(), 7);
     } else {
         EXPECT_EQ(form->password(), nullptr);
@@ -200,17 +200,17 @@ TEST_F(WindowTest, FailedSaveKeepsTheTextAndTheButtonsForARetry) {
     loadedForm(kText);
     {
         const FileSizeLimit full(1000);
-        click("ButtonSave");
+        click("saveButton");
     }
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith(u"Stream-Write-Fehler"_qs)) << errors[0].toStdString();
     EXPECT_EQ(readFile(container), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
               (QStringList{QStringLiteral("plain.txt"), QStringLiteral("velumo1.txt")}));
-    EXPECT_EQ(memo("Memo2")->toPlainText(), kShown);
+    EXPECT_EQ(memo("textEdit")->toPlainText(), kShown);
     EXPECT_EQ(textControls(*this), "+++");
 
-    click("ButtonSave");
+    click("saveButton");
     EXPECT_EQ(errors.size(), 1);
     EXPECT_NE(readFile(container), old);
     EXPECT_EQ(textControls(*this), "---");
@@ -219,7 +219,7 @@ TEST_F(WindowTest, FailedSaveKeepsTheTextAndTheButtonsForARetry) {
 TEST_F(WindowTest, ErrorOfEditLeavesTheNormalCursor) {
     writeFile(QStringLiteral("velumo1.txt"), "");
     readyForm();
-    click("Button2");
+    click("editButton");
     EXPECT_EQ(errors.size(), 1);
     EXPECT_EQ(form->cursor().shape(), Qt::ArrowCursor);
 }
@@ -227,17 +227,17 @@ TEST_F(WindowTest, ErrorOfEditLeavesTheNormalCursor) {
 TEST_F(WindowTest, TabMovesTheFocusOutOfTheMemos) {
     loadedForm(kText);
     QApplication::setActiveWindow(form.get());
-    QPlainTextEdit& memo2 = *memo("Memo2");
+    QPlainTextEdit& memo2 = *memo("textEdit");
     memo2.setFocus();
     QTest::keyClick(&memo2, Qt::Key_Tab);
     EXPECT_EQ(memo2.toPlainText(), kShown);
-    EXPECT_EQ(QApplication::focusWidget(), control("ButtonSave"));
+    EXPECT_EQ(QApplication::focusWidget(), control("saveButton"));
 }
 
 TEST_F(WindowTest, InnerTabsSurviveSaveAndEditCyclesAndNoBlanksAreAdded) {
     loadedForm("a\tb  \r\n\tEinzug\r\nEnde\t\t\r\n\r\nx\r\n");
     const QString expected = QStringLiteral("a\tb\n\tEinzug\nEnde\n\nx\n");
-    click("ButtonSave");
+    click("saveButton");
     ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     const QString container = dir.filePath(QStringLiteral("velumo1.txt"));
     // The line width: the longest line, "\tEinzug", plus 1.
@@ -247,9 +247,9 @@ TEST_F(WindowTest, InnerTabsSurviveSaveAndEditCyclesAndNoBlanksAreAdded) {
         form.reset();
         codeRequests = 0;
         readyForm();
-        click("Button2");
-        EXPECT_EQ(memo("Memo2")->toPlainText(), expected);
-        click("ButtonSave");
+        click("editButton");
+        EXPECT_EQ(memo("textEdit")->toPlainText(), expected);
+        click("saveButton");
         ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
         EXPECT_EQ(readFile(container).substr(2, 2), "8;");
     }

@@ -45,9 +45,9 @@ class EncodingTest : public WindowTest, public ::testing::WithParamInterface<Enc
 TEST_P(EncodingTest, LoadsTheTextAndExportsTheSameBytes) {
     const EncodingCase& c = GetParam();
     loadedForm(c.file);
-    EXPECT_EQ(memo("Memo2")->toPlainText(), QString::fromUtf8(c.memo2));
+    EXPECT_EQ(memo("textEdit")->toPlainText(), QString::fromUtf8(c.memo2));
     dialog->answers.push_back(dir.filePath(QStringLiteral("out.txt")));
-    click("Button4");
+    click("exportButton");
     EXPECT_EQ(readFile(dir.filePath(QStringLiteral("out.txt"))), c.file);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
@@ -60,13 +60,13 @@ TEST_F(WindowTest, Utf8TextComesBackAfterSaveEditAndAnExportInUtf8) {
         "Gr\xC3\xBC\xC3\x9F"
         "e \xE2\x82\xAC\r\n";
     loadedForm(utf8);
-    click("ButtonSave");
+    click("saveButton");
     ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     readyForm();
-    click("Button2");
+    click("editButton");
     dialog->answers.push_back(dir.filePath(QStringLiteral("out.txt")));
     dialog->nextFilterIndex = 1;
-    click("Button4");
+    click("exportButton");
     std::string exported = readFile(dir.filePath(QStringLiteral("out.txt")));
     // The block's filler may leave blanks at the line's end.
     while (exported.find(" \r\n") != std::string::npos) exported.erase(exported.find(" \r\n"), 1);
@@ -81,7 +81,7 @@ TEST_F(WindowTest, LoadRefusesTheContainerAndBinaries) {
                                                                        10));
     for (const QString& name : {dir.filePath(QStringLiteral("velumo1.txt")), binary}) {
         dialog->answers.push_back(name);
-        click("Button3");
+        click("loadButton");
     }
     ASSERT_EQ(errors.size(), 2);
     EXPECT_EQ(errors[0], u"Die Datei "_qs + dir.filePath(QStringLiteral("velumo1.txt")) +
@@ -90,16 +90,16 @@ TEST_F(WindowTest, LoadRefusesTheContainerAndBinaries) {
     EXPECT_EQ(errors[1],
               u"Die Datei "_qs + binary +
                   u" ist keine Textdatei (sie enthält Nullbytes) und wird nicht geladen."_qs);
-    EXPECT_FALSE(control("ButtonSave")->isVisible());
-    EXPECT_TRUE(control("Button3")->isVisible());
+    EXPECT_FALSE(control("saveButton")->isVisible());
+    EXPECT_TRUE(control("loadButton")->isVisible());
 }
 
 TEST_F(WindowTest, EditWithoutContainerSaysSoAsTheViewDoes) {
     readyForm();
-    click("Button2");
-    EXPECT_EQ(memo("Memo1")->toPlainText(), u" Datei velumo1.txt nicht gefunden."_qs);
-    EXPECT_EQ(memo("Memo1")->palette().color(QPalette::Base), QColor(255, 0, 0));
-    EXPECT_TRUE(control("Button3")->isVisible());
+    click("editButton");
+    EXPECT_EQ(memo("messageView")->toPlainText(), u" Datei velumo1.txt nicht gefunden."_qs);
+    EXPECT_EQ(memo("messageView")->palette().color(QPalette::Base), QColor(255, 0, 0));
+    EXPECT_TRUE(control("loadButton")->isVisible());
     EXPECT_TRUE(errors.isEmpty());
 }
 
@@ -133,7 +133,7 @@ public:
 
 TEST_F(SmallDiskTest, SaveThatCannotFitWritesNothing) {
     loadedForm(std::string(3000, 'x') + "\r\nkurz\r\n");
-    click("ButtonSave");
+    click("saveButton");
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith(u"Der Container braucht bis zu "_qs))
         << errors[0].toStdString();
@@ -143,18 +143,18 @@ TEST_F(SmallDiskTest, SaveThatCannotFitWritesNothing) {
     EXPECT_TRUE(errors[0].contains(u"im Ordner "_qs + folder + u" sind aber nur 0,2 MB"_qs));
     EXPECT_EQ(readFile(containerPath()), old);
     EXPECT_EQ(entries(), QStringList{u"velumo1.txt"_qs});
-    EXPECT_TRUE(control("ButtonSave")->isVisible());
+    EXPECT_TRUE(control("saveButton")->isVisible());
     EXPECT_EQ(form->password()->Count(), 7);
 }
 
 TEST_F(SmallDiskTest, LoadOfATextThatCouldNeverBeSavedIsRefused) {
     readyForm();
     dialog->answers.push_back(writeFile(QStringLiteral("gross.txt"), std::string(100'000, 'x')));
-    click("Button3");
+    click("loadButton");
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].contains(u" ist zu groß, um je gespeichert zu werden"_qs))
         << errors[0].toStdString();
-    EXPECT_FALSE(control("ButtonSave")->isVisible());
+    EXPECT_FALSE(control("saveButton")->isVisible());
 }
 
 TEST_F(WindowTest, ContainerAboveAGigabyteIsSavedOnlyWhenConfirmed) {
@@ -163,12 +163,12 @@ TEST_F(WindowTest, ContainerAboveAGigabyteIsSavedOnlyWhenConfirmed) {
     for (int k = 0; k < 400; ++k) text += "\r\nkurz";
     loadedForm(text);
     answers.push_back(false);
-    click("ButtonSave");
+    click("saveButton");
     ASSERT_EQ(questions.size(), 1);
     EXPECT_TRUE(questions[0].startsWith(u"Der Container wird bis zu 1,"_qs));
     EXPECT_TRUE(questions[0].endsWith(u" GB groß. Soll er trotzdem gespeichert werden?"_qs));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("velumo1.txt"))));
-    EXPECT_TRUE(control("ButtonSave")->isVisible());
+    EXPECT_TRUE(control("saveButton")->isVisible());
     EXPECT_TRUE(errors.isEmpty());
 }
 
@@ -189,8 +189,8 @@ TEST_F(WindowTest, RunningOutOfMemorySaysSo) {
         dialog->answers.push_back(
             writeFile(QStringLiteral("gross.txt"), std::string(64 << 20, 'x')));
         limitAddressSpace(16 << 20);
-        click("Button3");
-        click("Button2");
+        click("loadButton");
+        click("editButton");
         limitAddressSpace(RLIM_INFINITY);
         const QString refused =
             u"Zum Laden der Datei "_qs + dir.filePath(QStringLiteral("gross.txt")) +

@@ -67,11 +67,11 @@ public:
 
     void load() {
         dialog->answers.push_back(textPath);
-        click("Button3");
+        click("loadButton");
     }
     void exportText() {
         dialog->answers.push_back(dir.filePath(QStringLiteral("export.txt")));
-        click("Button4");
+        click("exportButton");
     }
 
     std::unique_ptr<TextNeedles> needles;
@@ -97,15 +97,15 @@ TEST_F(TextInMemoryTest, SaveLeavesNoCopyAfterALoadNorAfterAnEditAndExport) {
     load();
     // The memo shows it, and the scan sees it there.
     EXPECT_EQ(found(), "utf-16");
-    click("ButtonSave");
+    click("saveButton");
     EXPECT_EQ(found(), "");
 
     readyForm();
-    click("Button2");
+    click("editButton");
     EXPECT_EQ(found(), "utf-16");
     exportText();
     EXPECT_EQ(found(), "utf-16");
-    click("ButtonSave");
+    click("saveButton");
     EXPECT_EQ(found(), "");
 }
 
@@ -114,8 +114,8 @@ TEST_F(TextInMemoryTest, ExportLeavesOnlyTheMemosCopyAndClosingNoneOnTheClipboar
     load();
     exportText();
     EXPECT_EQ(found(), "utf-16");
-    memo("Memo2")->selectAll();
-    memo("Memo2")->copy();
+    memo("textEdit")->selectAll();
+    memo("textEdit")->copy();
     ASSERT_FALSE(QGuiApplication::clipboard()->text().isEmpty());
     form->close();
     form.reset();

@@ -19,7 +19,7 @@
 
 #include "core/password.h"
 #include "core/pipeline.h"
-#include "ui/velumo/tformmain.h"
+#include "ui/velumo/mainwindow.h"
 
 namespace velumo::ui::testing {
 
@@ -65,8 +65,8 @@ public:
     }
 
     // A shown window whose entry window enters code, and laterCodes' first one when it has any.
-    TFormMain& makeForm(std::string code = kCode) {
-        TFormMainOptions options;
+    MainWindow& makeForm(std::string code = kCode) {
+        MainWindowOptions options;
         options.programPath = [this] { return programPath; };
         options.askAccessCode = [this, code](TPassword& password) {
             ++codeRequests;
@@ -92,15 +92,15 @@ public:
             if (beforeProcessing) beforeProcessing();
         };
         options.now = [this] { return clock += clockStep; };
-        form = std::make_unique<TFormMain>(std::move(options));
+        form = std::make_unique<MainWindow>(std::move(options));
         form->show();
         return *form;
     }
 
     // A window that has asked for the code: the state Ready.
-    TFormMain& readyForm(std::string code = kCode) {
-        TFormMain& window = makeForm(std::move(code));
-        window.Timer1Timer();
+    MainWindow& readyForm(std::string code = kCode) {
+        MainWindow& window = makeForm(std::move(code));
+        window.askAccessCodeOnce();
         return window;
     }
 
@@ -134,10 +134,10 @@ public:
     }
 
     // A window in Ready whose file dialog loads a file holding bytes.
-    TFormMain& loadedForm(const std::string& bytes, std::string code = kCode) {
-        TFormMain& window = readyForm(std::move(code));
+    MainWindow& loadedForm(const std::string& bytes, std::string code = kCode) {
+        MainWindow& window = readyForm(std::move(code));
         dialog->answers.push_back(writeFile(QStringLiteral("plain.txt"), bytes));
-        click("Button3");
+        click("loadButton");
         return window;
     }
 
@@ -157,7 +157,7 @@ public:
     // The window's clock in milliseconds, moved on by clockStep at each reading.
     int64_t clock = 0;
     int64_t clockStep = 1;
-    std::unique_ptr<TFormMain> form;
+    std::unique_ptr<MainWindow> form;
 };
 
 }  // namespace velumo::ui::testing

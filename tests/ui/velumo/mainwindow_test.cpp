@@ -37,9 +37,10 @@ QRect cellRect(int column, int screenRow) {
     return {cellOrigin(column, screenRow), QSize(kCellWidth, kCellHeight)};
 }
 
-// What a state shows: which controls are visible ("+"), in the order Label1, Memo2, Memo1,
-// ButtonSave, Button1, Button2, Button3, Button4, ScrollBar1, ProgressBar1; the canvas colour
-// inside its black edge lines; the cursor; whether the code is wiped and a container decoded.
+// What a state shows: which controls are visible ("+"), in the order versionLabel_, textEdit_,
+// messageView_, saveButton_, viewButton_, editButton_, loadButton_, exportButton_, scrollBar_,
+// progressBar_; the canvas colour inside its black edge lines; the cursor; whether the code is
+// wiped and a container decoded.
 struct Look {
     std::string shown;
     QRgb canvas;
@@ -50,8 +51,9 @@ struct Look {
 
 Look lookOf(WindowTest& t) {
     Look look;
-    for (const char* name : {"Label1", "Memo2", "Memo1", "ButtonSave", "Button1", "Button2",
-                             "Button3", "Button4", "ScrollBar1", "ProgressBar1"}) {
+    for (const char* name :
+         {"versionLabel", "textEdit", "messageView", "saveButton", "viewButton", "editButton",
+          "loadButton", "exportButton", "scrollBar", "progressBar"}) {
         look.shown += t.control(name)->isHidden() ? '-' : '+';
     }
     look.canvas = t.form->canvas().image().pixel(1, 1) & 0xFFFFFF;
@@ -88,7 +90,7 @@ const StateCase kStates[] = {
     {"ReadyWithoutContainer",
      [](WindowTest& t) {
          t.readyForm();
-         t.click("Button2");
+         t.click("editButton");
      },
      -1, "--+-+++---", kWhite, false, false, false, nullptr},
     {"TextLoaded", [](WindowTest& t) { t.loadedForm("Hallo\r\n"); }, -1, "-+-+---+--", kWhite,
@@ -96,61 +98,61 @@ const StateCase kStates[] = {
     {"Saving",
      [](WindowTest& t) {
          t.loadedForm("Hallo\r\n");
-         t.click("ButtonSave");
+         t.click("saveButton");
      },
      0, "-+--------", kSaving, true, false, false, "Hallo\n"},
     {"Saved",
      [](WindowTest& t) {
          t.loadedForm("Hallo\r\n");
-         t.click("ButtonSave");
+         t.click("saveButton");
      },
      -1, "--+-------", kSaving, false, true, false, ""},
     {"EditRefused",
      [](WindowTest& t) {
          t.writeContainer(kLines);
          t.readyForm("x");
-         t.click("Button2");
+         t.click("editButton");
      },
      -1, "-+--------", kEditing, false, false, false, ""},
     {"DecodingForEdit",
      [](WindowTest& t) {
          t.writeContainer(kLines);
          t.readyForm();
-         t.click("Button2");
+         t.click("editButton");
      },
      1, "-+--------", kEditing, true, false, false, ""},
     {"Editing",
      [](WindowTest& t) {
          t.writeContainer(kLines);
          t.readyForm();
-         t.click("Button2");
+         t.click("editButton");
      },
      -1, "-+-+---+--", kEditing, false, false, true, "Hallo Welt\nzweite Zeile\n"},
     {"Viewing",
      [](WindowTest& t) {
          t.writeContainer(kLines);
          t.readyForm();
-         t.click("Button1");
+         t.click("viewButton");
      },
      1, "----------", kViewing, true, false, false, ""},
     {"Viewed",
      [](WindowTest& t) {
          t.writeContainer(kLines);
          t.readyForm();
-         t.click("Button1");
+         t.click("viewButton");
      },
      -1, "--------+-", kViewing, false, true, true, ""},
     {"ViewedWithoutContainer",
      [](WindowTest& t) {
          t.readyForm();
-         t.click("Button1");
+         t.click("viewButton");
      },
      -1, "--+-------", kWhite, false, true, false, ""},
     {"ViewedWithOneCharacterCode",
      [](WindowTest& t) {
          t.writeContainer(kLines);
          t.readyForm("x");
-         t.click("Button1");
+         t.click("viewButton");
      },
      -1, "----------", kViewing, false, true, false, ""},
 };
@@ -165,13 +167,13 @@ TEST_P(StateTest, ShowsItsControlsCanvasAndCursor) {
     beforeProcessing = [&] {
         if (processed++ == c.lookAtProcessing) {
             look = lookOf(*this);
-            memo2 = memo("Memo2")->toPlainText();
+            memo2 = memo("textEdit")->toPlainText();
         }
     };
     c.reach(*this);
     if (c.lookAtProcessing < 0) {
         look = lookOf(*this);
-        memo2 = memo("Memo2")->toPlainText();
+        memo2 = memo("textEdit")->toPlainText();
     }
     ASSERT_TRUE(look) << "the command processed messages only " << processed << " times";
     EXPECT_EQ(look->shown, c.shown);
@@ -222,20 +224,20 @@ TEST_F(WindowTest, SaveWritesBesideTheProgramAndShowsTwoBlueLines) {
     QDir(dir.path()).mkdir(QStringLiteral("bin"));
     programPath = dir.filePath(QStringLiteral("bin/velumo1"));
     loadedForm("Zeile eins\r\nZeile zwei\r\n");
-    click("ButtonSave");
+    click("saveButton");
 
     const QString savePath = dir.filePath(QStringLiteral("bin/velumo1.txt"));
     const std::string container = readFile(savePath);
     EXPECT_EQ(container.substr(2, 14), "11; Vielleicht");
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("velumo1.txt"))));
-    EXPECT_EQ(memo("Memo1")->toPlainText(),
+    EXPECT_EQ(memo("messageView")->toPlainText(),
               u" Datei "_qs + savePath +
                   u" gespeichert.\n Original könnte noch im Speicher sein - zum löschen den "
                   u"Rechner stromlos machen."_qs);
-    const QPalette palette = memo("Memo1")->palette();
+    const QPalette palette = memo("messageView")->palette();
     EXPECT_EQ(palette.color(QPalette::Base), QColor(0, 0, 255));
     EXPECT_EQ(palette.color(QPalette::Text), QColor(255, 255, 255));
-    EXPECT_TRUE(memo("Memo2")->toPlainText().isEmpty());
+    EXPECT_TRUE(memo("textEdit")->toPlainText().isEmpty());
 }
 
 TEST_F(WindowTest, EditInANewWindowGivesBackTheSavedLines) {
@@ -245,15 +247,15 @@ TEST_F(WindowTest, EditInANewWindowGivesBackTheSavedLines) {
         "e aus K\xF6ln",
         "", "zwei  Blanks", "\x80 und \xE4"};
     loadedForm(lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] + "\n" + lines[3]);
-    click("ButtonSave");
+    click("saveButton");
     form.reset();
 
     readyForm();
-    click("Button2");
-    EXPECT_EQ(withoutTrailingBlanks(memo("Memo2")->toPlainText()),
+    click("editButton");
+    EXPECT_EQ(withoutTrailingBlanks(memo("textEdit")->toPlainText()),
               u"Grüße aus Köln\n\nzwei  Blanks\n€ und ä\n"_qs);
     dialog->answers.push_back(dir.filePath(QStringLiteral("out.txt")));
-    click("Button4");
+    click("exportButton");
     QString exported = QString::fromLatin1(readFile(dir.filePath(QStringLiteral("out.txt"))));
     exported.replace(QRegularExpression(QStringLiteral(" +\r\n")), QStringLiteral("\r\n"));
     EXPECT_EQ(exported.toLatin1().toStdString(),
@@ -282,12 +284,12 @@ class TransferTest : public WindowTest, public ::testing::WithParamInterface<Tra
 TEST_P(TransferTest, LoadShowsTheLinesAndExportWritesThemBack) {
     const TransferCase& c = GetParam();
     loadedForm(c.file);
-    EXPECT_EQ(memo("Memo2")->toPlainText(), QString::fromUtf8(c.memo2));
-    EXPECT_EQ(memo("Memo2")->textCursor().position(), 0);
+    EXPECT_EQ(memo("textEdit")->toPlainText(), QString::fromUtf8(c.memo2));
+    EXPECT_EQ(memo("textEdit")->textCursor().position(), 0);
 
     const QString out = writeFile(QStringLiteral("out.txt"), "an older and longer content");
     dialog->answers.push_back(out);
-    click("Button4");
+    click("exportButton");
     EXPECT_EQ(readFile(out), c.exported);
     EXPECT_EQ(dialog->filters,
               (std::vector<QString>{
@@ -304,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(Files, TransferTest, ::testing::ValuesIn(kTransfers),
 
 TEST_F(WindowTest, ShiftEnterBreaksTheLineForExportAndSave) {
     loadedForm("ab");
-    QPlainTextEdit& memo2 = *memo("Memo2");
+    QPlainTextEdit& memo2 = *memo("textEdit");
     QTextCursor cursor = memo2.textCursor();
     cursor.setPosition(1);
     memo2.setTextCursor(cursor);
@@ -314,26 +316,26 @@ TEST_F(WindowTest, ShiftEnterBreaksTheLineForExportAndSave) {
 
     const QString out = dir.filePath(QStringLiteral("out.txt"));
     dialog->answers.push_back(out);
-    click("Button4");
+    click("exportButton");
     EXPECT_EQ(readFile(out), "a\r\nb");
-    click("ButtonSave");
+    click("saveButton");
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     form.reset();
 
     readyForm();
-    click("Button2");
-    EXPECT_EQ(withoutTrailingBlanks(memo("Memo2")->toPlainText()), u"a\nb\n"_qs);
+    click("editButton");
+    EXPECT_EQ(withoutTrailingBlanks(memo("textEdit")->toPlainText()), u"a\nb\n"_qs);
 }
 
 TEST_F(WindowTest, CancelledDialogsChangeNothing) {
     readyForm();
-    click("Button3");
-    EXPECT_EQ(memo("Memo2")->toPlainText(), helpTextLines().join(u'\n'));
+    click("loadButton");
+    EXPECT_EQ(memo("textEdit")->toPlainText(), helpTextLines().join(u'\n'));
     EXPECT_EQ(lookOf(*this).shown, "-+--+++---");
 
     dialog->answers.push_back(writeFile(QStringLiteral("plain.txt"), "Text"));
-    click("Button3");
-    click("Button4");
+    click("loadButton");
+    click("exportButton");
     EXPECT_EQ(lookOf(*this).shown, "-+-+---+--");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("plain.txt")});
 }
@@ -344,11 +346,11 @@ public:
     void view(const std::vector<std::string>& lines) {
         writeContainer(lines);
         readyForm();
-        click("Button1");
+        click("viewButton");
         ASSERT_TRUE(errors.isEmpty());
         ASSERT_EQ(lookOf(*this).shown, "--------+-");
     }
-    QScrollBar* scrollBar() { return control<QScrollBar>("ScrollBar1"); }
+    QScrollBar* scrollBar() { return control<QScrollBar>("scrollBar"); }
 };
 
 TEST_F(ViewTest, DrawsCharactersIntoTheirCellsAndLeavesFillerInvisible) {
@@ -409,8 +411,8 @@ TEST_F(ViewTest, ScrollAndResizeRedraw) {
 TEST_F(WindowTest, AResizeWhileEditingOnlyLaysOutTheControls) {
     writeContainer({std::string(20, 'x')});  // a drawing pass would narrow the window to it
     readyForm();
-    click("Button2");
-    ASSERT_TRUE(memo("Memo2")->isVisible());
+    click("editButton");
+    ASSERT_TRUE(memo("textEdit")->isVisible());
     const int width = form->width();
     const QRgb tint = form->canvas().image().pixel(10, 300);
     form->resize(width, 600);
@@ -422,7 +424,7 @@ TEST_F(WindowTest, AResizeWhileEditingOnlyLaysOutTheControls) {
         for (int x = 1; x < 40; ++x) otherPixels += canvas.pixel(x, y) != tint;
     }
     EXPECT_EQ(otherPixels, 0);
-    for (const char* name : {"Memo2", "ButtonSave", "Button4"}) {
+    for (const char* name : {"textEdit", "saveButton", "exportButton"}) {
         EXPECT_TRUE(control(name)->isVisible()) << name;
         EXPECT_TRUE(form->rect().contains(control(name)->geometry())) << name;
     }
@@ -464,9 +466,9 @@ TEST_P(MissingTest, ViewReportsOnRed) {
     if (c.container) writeFile(QStringLiteral("velumo1.txt"), *c.container);
     if (std::string(c.name) == "FolderOfThatName") QDir(dir.path()).mkdir("velumo1.txt");
     readyForm();
-    click("Button1");
-    EXPECT_EQ(memo("Memo1")->toPlainText(), QString::fromUtf8(c.message));
-    EXPECT_EQ(memo("Memo1")->palette().color(QPalette::Base), QColor(255, 0, 0));
+    click("viewButton");
+    EXPECT_EQ(memo("messageView")->toPlainText(), QString::fromUtf8(c.message));
+    EXPECT_EQ(memo("messageView")->palette().color(QPalette::Base), QColor(255, 0, 0));
     EXPECT_EQ(form->password()->Count(), 0);
     EXPECT_TRUE(errors.isEmpty());
 }
@@ -489,7 +491,7 @@ const ErrorCase kErrors[] = {
      [](WindowTest& t) {
          t.readyForm();
          t.dialog->answers.push_back(t.dir.filePath(QStringLiteral("fehlt.txt")));
-         t.click("Button3");
+         t.click("loadButton");
      },
      [](WindowTest& t) {
          return u"Datei "_qs + t.dir.filePath(QStringLiteral("fehlt.txt")) +
@@ -500,7 +502,7 @@ const ErrorCase kErrors[] = {
      [](WindowTest& t) {
          t.loadedForm("Text");
          t.dialog->answers.push_back(t.dir.filePath(QStringLiteral("fehlt/out.txt")));
-         t.click("Button4");
+         t.click("exportButton");
      },
      [](WindowTest& t) {
          return u"Datei "_qs + t.dir.filePath(QStringLiteral("fehlt/out.txt")) +
@@ -510,7 +512,7 @@ const ErrorCase kErrors[] = {
     {"SaveWithoutCode",
      [](WindowTest& t) {
          t.loadedForm("Text", "");
-         t.click("ButtonSave");
+         t.click("saveButton");
      },
      [](WindowTest&) {
          return u"Es wurde kein Zugangscode eingegeben, daher wird nichts gespeichert; der "
@@ -520,8 +522,8 @@ const ErrorCase kErrors[] = {
     {"SaveOfCharacterOutsideTheCodePage",
      [](WindowTest& t) {
          t.loadedForm("Text");
-         t.memo("Memo2")->setPlainText(u"Text 中"_qs);
-         t.click("ButtonSave");
+         t.memo("textEdit")->setPlainText(u"Text 中"_qs);
+         t.click("saveButton");
      },
      [](WindowTest&) {
          return u"Das Zeichen „中“ (U+4E2D) lässt sich nicht als Windows-1252-Text speichern."_qs;
@@ -531,7 +533,7 @@ const ErrorCase kErrors[] = {
      [](WindowTest& t) {
          t.writeFile(QStringLiteral("velumo1.txt"), "");
          t.readyForm();
-         t.click("Button2");
+         t.click("editButton");
      },
      [](WindowTest&) {
          return u"Der Index der Liste überschreitet das Maximum (0): die Datei velumo1.txt ist "
@@ -557,8 +559,8 @@ INSTANTIATE_TEST_SUITE_P(Failures, ErrorTest, ::testing::ValuesIn(kErrors),
 
 TEST_F(WindowTest, SaveWithoutCodeKeepsTheText) {
     loadedForm("Zeile\r\n", "");
-    click("ButtonSave");
-    EXPECT_EQ(memo("Memo2")->toPlainText(), u"Zeile\n"_qs);
+    click("saveButton");
+    EXPECT_EQ(memo("textEdit")->toPlainText(), u"Zeile\n"_qs);
     EXPECT_FALSE(form->testAttribute(Qt::WA_SetCursor));
 }
 
@@ -573,11 +575,11 @@ struct EnterCase {
 void PrintTo(const EnterCase& c, std::ostream* os) { *os << c.name; }
 
 const EnterCase kEnters[] = {
-    {"OnTheWindowClicksButton1", "FormMain", false, "--+-------"},
-    {"InMemo2StaysInTheMemo", "Memo2", false, "-+--+++---"},
-    {"OnAFocusedButtonClicksIt", "Button3", false, "-+-+---+--"},
-    {"HeldOnTheWindowDoesNothing", "FormMain", true, "-+--+++---"},
-    {"HeldOnAFocusedButtonDoesNothing", "Button3", true, "-+--+++---"},
+    {"OnTheWindowClicksButton1", "mainWindow", false, "--+-------"},
+    {"InMemo2StaysInTheMemo", "textEdit", false, "-+--+++---"},
+    {"OnAFocusedButtonClicksIt", "loadButton", false, "-+-+---+--"},
+    {"HeldOnTheWindowDoesNothing", "mainWindow", true, "-+--+++---"},
+    {"HeldOnAFocusedButtonDoesNothing", "loadButton", true, "-+--+++---"},
 };
 
 class EnterTest : public WindowTest, public ::testing::WithParamInterface<EnterCase> {};
@@ -585,8 +587,9 @@ class EnterTest : public WindowTest, public ::testing::WithParamInterface<EnterC
 TEST_P(EnterTest, GoesToTheFocusedControlOrButton1) {
     readyForm();
     dialog->answers.push_back(writeFile(QStringLiteral("plain.txt"), "Text"));
-    QWidget* receiver =
-        std::string(GetParam().receiver) == "FormMain" ? form.get() : control(GetParam().receiver);
+    QWidget* receiver = std::string(GetParam().receiver) == "mainWindow"
+                            ? form.get()
+                            : control(GetParam().receiver);
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
                     GetParam().held);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
@@ -599,7 +602,7 @@ TEST_P(EnterTest, GoesToTheFocusedControlOrButton1) {
 INSTANTIATE_TEST_SUITE_P(Keys, EnterTest, ::testing::ValuesIn(kEnters),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Closing the window at each processing of messages of a command ends the command there:
+// closing_ the window at each processing of messages of a command ends the command there:
 // only the close's own processing follows, and the store goes once the command has returned.
 struct CloseCase {
     const char* name;
@@ -611,19 +614,19 @@ struct CloseCase {
 void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
 
 const CloseCase kCloses[] = {
-    {"Save", [](WindowTest& t) { t.loadedForm("Zeile\r\n"); }, "ButtonSave"},
+    {"Save", [](WindowTest& t) { t.loadedForm("Zeile\r\n"); }, "saveButton"},
     {"Edit",
      [](WindowTest& t) {
          t.writeContainer(kLines);
          t.readyForm();
      },
-     "Button2"},
+     "editButton"},
     {"View",
      [](WindowTest& t) {
          t.writeContainer({std::string(198, 'x')});
          t.readyForm();
      },
-     "Button1"},
+     "viewButton"},
 };
 
 class CloseTest : public WindowTest, public ::testing::WithParamInterface<CloseCase> {};
@@ -656,7 +659,7 @@ TEST_P(CloseTest, EndsTheCommandAtOnce) {
         for (int32_t entry : form->positions()) ASSERT_EQ(entry, 0);
         if (std::string(c.name) == "Save") {
             EXPECT_EQ(QFileInfo::exists(programPath + u".txt"_qs), at > 0);
-            EXPECT_TRUE(at == 0 || memo("Memo2")->toPlainText().isEmpty());
+            EXPECT_TRUE(at == 0 || memo("textEdit")->toPlainText().isEmpty());
         }
         EXPECT_TRUE(errors.isEmpty());
     }

@@ -10,8 +10,8 @@
 #include "core/savecost.h"
 #include "core/secret.h"
 #include "core/textblock.h"
+#include "mainwindow.h"
 #include "memotext.h"
-#include "tformmain.h"
 #include "ui/platform/cp1252text.h"
 #include "ui/platform/ownclipboard.h"
 
@@ -34,17 +34,17 @@ bool fileExists(const std::string& name) {
 
 }  // namespace
 
-void TFormMain::extverschlsseltspeichern1Click() {
+void MainWindow::saveEncrypted() {
     guarded([this] {
         // Refused before anything changes, so the text can still be exported.
-        if (Password->Count() == 0) {
+        if (password_->Count() == 0) {
             throw Error(
                 "Es wurde kein Zugangscode eingegeben, daher wird nichts gespeichert; "
                 "der Text bleibt im Fenster");
         }
-        checkMemoText(*Memo2);
+        checkMemoText(*textEdit_);
         const std::string savePath = containerSavePath();
-        std::vector<std::string> lines = memoLines(*Memo2);
+        std::vector<std::string> lines = memoLines(*textEdit_);
         WipeOnExit wipeLines(lines);
         if (!saveFits(lines, savePath)) return;
         // A text that was never decoded under this code gives no proof that the code was
@@ -53,8 +53,8 @@ void TFormMain::extverschlsseltspeichern1Click() {
 
         setCursor(Qt::WaitCursor);
         canvasFill(QColor(250, 255, 250));
-        ButtonSave->hide();
-        Button4->hide();
+        saveButton_->hide();
+        exportButton_->hide();
         if (!processMessages()) return;
 
         try {
@@ -65,17 +65,17 @@ void TFormMain::extverschlsseltspeichern1Click() {
                 Shared<TDynamicArray>& field;
                 Shared<TDynamicArray>& table;
                 ~Adopt() { field = table; }
-            } adopt{Positions, table};
-            SaveLinesToContainer(lines, *Password, savePath, *table, progress_.get());
+            } adopt{positions_, table};
+            SaveLinesToContainer(lines, *password_, savePath, *table, progress_.get());
         } catch (...) {
             restoreAfterFailedSave();
             throw;
         }
 
-        Memo2->hide();
+        textEdit_->hide();
         const bool closed = !processMessages();
         // Even when the window is closing, the text does not stay behind in the memo.
-        overwriteAndEmptyMemo(*Memo2, {kFirstOverwrite, kSecondOverwrite});
+        overwriteAndEmptyMemo(*textEdit_, {kFirstOverwrite, kSecondOverwrite});
         clearOwnClipboard();
         if (closed) return;
 
@@ -83,17 +83,17 @@ void TFormMain::extverschlsseltspeichern1Click() {
                     {u" Datei "_qs + QString::fromStdString(savePath) + u" gespeichert."_qs,
                      QStringLiteral(" Original könnte noch im Speicher sein - zum löschen den "
                                     "Rechner stromlos machen.")});
-        Password->Wipe();
+        password_->Wipe();
         unsetCursor();
     });
 }
 
-bool TFormMain::confirmAccessCode() {
+bool MainWindow::confirmAccessCode() {
     // Lives only until compared; its destructor wipes and releases it.
     TPassword again;
     options_.askAccessCode(again);
-    if (Closing) return false;
-    if (!SameCode(*Password, again)) {
+    if (closing_) return false;
+    if (!SameCode(*password_, again)) {
         throw Error(
             "Die zweite Eingabe des Zugangscodes stimmt nicht mit der ersten überein "
             "(die Zeichen oder die Pausen an den Leerzeichen); es wurde nichts gespeichert, "
@@ -102,14 +102,14 @@ bool TFormMain::confirmAccessCode() {
     return true;
 }
 
-void TFormMain::restoreAfterFailedSave() {
-    if (Closing) return;
-    ButtonSave->show();
-    Button4->show();
+void MainWindow::restoreAfterFailedSave() {
+    if (closing_) return;
+    saveButton_->show();
+    exportButton_->show();
 }
 
-bool TFormMain::saveFits(const std::vector<std::string>& lines, const std::string& savePath) {
-    const SaveCost cost = EstimateSaveCost(lines, *Password);
+bool MainWindow::saveFits(const std::vector<std::string>& lines, const std::string& savePath) {
+    const SaveCost cost = EstimateSaveCost(lines, *password_);
     const QString target = QString::fromStdString(FollowLinks(savePath));
     const std::string folder = QFileInfo(target).absolutePath().toStdString();
     CheckSaveFits(cost, QuerySaveRoom(folder), folder);
@@ -119,58 +119,58 @@ bool TFormMain::saveFits(const std::vector<std::string>& lines, const std::strin
                                " groß. Soll er trotzdem gespeichert werden?"));
 }
 
-void TFormMain::MenuCodierteDateieditierenClick() {
+void MainWindow::editContainer() {
     guarded([this] {
         const std::string fileName = containerFileName();
         if (!fileExists(fileName)) {
             // As the view says it: otherwise the button would seem to do nothing.
-            Memo2->hide();
+            textEdit_->hide();
             showMessage(QColor(255, 0, 0), {u" Datei "_qs + QString::fromStdString(fileName) +
                                             u" nicht gefunden."_qs});
             return;
         }
-        Button1->hide();
-        Button2->hide();
-        Button3->hide();
-        Memo2->clear();
+        viewButton_->hide();
+        editButton_->hide();
+        loadButton_->hide();
+        textEdit_->clear();
         canvasFill(QColor(255, 64, 64));
         if (!processMessages()) return;
-        if (Password->Count() <= 1) return;
+        if (password_->Count() <= 1) return;
         setCursor(Qt::WaitCursor);
         if (!processMessages()) return;
 
         openContainer(fileName);
-        std::vector<std::string> lines = RebuildLines(*Scrambled, *Positions, LineWidth);
+        std::vector<std::string> lines = RebuildLines(*scrambled_, *positions_, lineWidth_);
         WipeOnExit wipeLines(lines);
-        setMemoLines(*Memo2, lines, true);
+        setMemoLines(*textEdit_, lines, true);
         textFromContainer_ = true;
         memoEncoding_ = TextEncoding::Windows1252;
 
         canvasFill(brushColour_);
         unsetCursor();
-        Memo2->show();
-        Button4->show();
-        ButtonSave->show();
+        textEdit_->show();
+        exportButton_->show();
+        saveButton_->show();
     });
 }
 
-void TFormMain::openContainer(const std::string& fileName) {
+void MainWindow::openContainer(const std::string& fileName) {
     auto scrambled = newSecret<std::string>();
     auto table = newSecret<TDynamicArray>();
     // What a step set stays set when a later one fails, as the window's fields would.
     struct Adopt {
-        TFormMain& form;
+        MainWindow& form;
         Shared<std::string>& scrambled;
         Shared<TDynamicArray>& table;
         ~Adopt() {
-            form.Scrambled = scrambled;
-            form.Positions = table;
+            form.scrambled_ = scrambled;
+            form.positions_ = table;
         }
     } adopt{*this, scrambled, table};
-    OpenContainer(fileName, *Password, LineWidth, *scrambled, *table, progress_.get());
+    OpenContainer(fileName, *password_, lineWidth_, *scrambled, *table, progress_.get());
 }
 
-void TFormMain::refuseContainer(const std::string& fileName) const {
+void MainWindow::refuseContainer(const std::string& fileName) const {
     const QFileInfo chosen(QString::fromStdString(fileName));
     for (const std::string& container : {containerFileName(), containerSavePath()}) {
         const QFileInfo info(QString::fromStdString(container));
@@ -183,43 +183,43 @@ void TFormMain::refuseContainer(const std::string& fileName) const {
     }
 }
 
-void TFormMain::MenuUnverschlsselteTextdateiladenClick() {
+void MainWindow::loadTextFile() {
     guarded([this] {
-        OpenDialog1->filter = kFilter;
-        if (!OpenDialog1->execute(this)) return;
-        const std::string fileName = OpenDialog1->fileName.toStdString();
+        fileDialog_->filter = kFilter;
+        if (!fileDialog_->execute(this)) return;
+        const std::string fileName = fileDialog_->fileName.toStdString();
         refuseContainer(fileName);
-        const QFileInfo chosen(OpenDialog1->fileName);
+        const QFileInfo chosen(fileDialog_->fileName);
         if (chosen.isFile()) {
             const QString program = QString::fromStdString(FollowLinks(containerSavePath()));
-            CheckLoadFits(static_cast<uint64_t>(chosen.size()), *Password, fileName,
+            CheckLoadFits(static_cast<uint64_t>(chosen.size()), *password_, fileName,
                           QFileInfo(program).absolutePath().toStdString());
         }
         std::string bytes = ReadWholeFile(fileName);
         WipeOnExit wipeBytes(bytes);
         const TextEncoding encoding = detectTextEncoding(bytes, fileName);
-        setMemoPieces(*Memo2,
+        setMemoPieces(*textEdit_,
                       [&](const TextPieces& take) { decodeTextFile(bytes, encoding, take); });
         wipe(bytes);
         memoEncoding_ = encoding;
         textFromContainer_ = false;
 
-        ButtonSave->show();
-        Button1->hide();
-        Button2->hide();
-        Button4->show();
-        Button3->hide();
-        Memo2->show();
+        saveButton_->show();
+        viewButton_->hide();
+        editButton_->hide();
+        exportButton_->show();
+        loadButton_->hide();
+        textEdit_->show();
     });
 }
 
-void TFormMain::Button4Click() {
+void MainWindow::exportPlainText() {
     guarded([this] {
-        OpenDialog1->defaultExt = QStringLiteral("txt");
-        OpenDialog1->filter = kExportFilter;
-        if (!OpenDialog1->execute(this)) return;
-        const bool utf8 = OpenDialog1->filterIndex == kUtf8Choice;
-        QString text = memoPlainText(*Memo2);
+        fileDialog_->defaultExt = QStringLiteral("txt");
+        fileDialog_->filter = kExportFilter;
+        if (!fileDialog_->execute(this)) return;
+        const bool utf8 = fileDialog_->filterIndex == kUtf8Choice;
+        QString text = memoPlainText(*textEdit_);
         std::string bytes;
         WipeOnExit wipeBytes(bytes);
         try {
@@ -229,7 +229,7 @@ void TFormMain::Button4Click() {
             throw;
         }
         wipe(text);
-        ReplaceFileAtomically(OpenDialog1->fileName.toStdString(), bytes);
+        ReplaceFileAtomically(fileDialog_->fileName.toStdString(), bytes);
     });
 }
 

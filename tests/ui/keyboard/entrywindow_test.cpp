@@ -1,4 +1,4 @@
-#include "ui/keyboard/formkeyboard.h"
+#include "ui/keyboard/entrywindow.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "support/fakes.h"
-#include "ui/keyboard/entrywindow.h"
 #include "ui/keyboard/keylayout.h"
 
 namespace velumo::ui {
@@ -29,15 +28,15 @@ void press(QWidget* w, int key, const QString& text, bool repeat = false) {
     QTest::simulateEvent(w, false, key, Qt::NoModifier, text, repeat);
 }
 
-class EntryWindow : public ::testing::Test {
+class EntryWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        form.BuildKeys(KeyLayout);
+        form.buildKeys(KeyLayout);
         form.show();
         // Ticks would move the hands under the dial tests.
-        form.findChild<QTimer*>("Timer1")->stop();
+        form.findChild<QTimer*>("dialTimer")->stop();
     }
-    QString feedback() const { return form.findChild<QLabel*>("LabelFeedback")->text(); }
+    QString feedback() const { return form.findChild<QLabel*>("feedbackLabel")->text(); }
     KeyPanel* key(char c) const {
         for (KeyPanel* panel : form.keyPanels()) {
             if (panel->caption() == QChar::fromLatin1(c)) return panel;
@@ -47,20 +46,20 @@ protected:
 
     testing::FakeClock clock;
     TPassword store{clock.function()};
-    TFormKeyboard form{store};
+    EntryWindow form{store};
 };
 
-TEST_F(EntryWindow, SizesItselfToTheKeys) {
+TEST_F(EntryWindowTest, SizesItselfToTheKeys) {
     EXPECT_EQ(form.size(), QSize(758, 881));
-    EXPECT_EQ(form.BaseHeight(), 849);
+    EXPECT_EQ(form.baseHeight(), 849);
     EXPECT_EQ(form.keyPanels().size(), 95u);
-    EXPECT_EQ(form.findChild<QLabel*>("LabelTitle")->geometry(), QRect(16, 8, 758, 25));
-    EXPECT_EQ(form.findChild<QLabel*>("LabelFeedback")->geometry(), QRect(16, 40, 713, 25));
+    EXPECT_EQ(form.findChild<QLabel*>("titleLabel")->geometry(), QRect(16, 8, 758, 25));
+    EXPECT_EQ(form.findChild<QLabel*>("feedbackLabel")->geometry(), QRect(16, 40, 713, 25));
     EXPECT_EQ(key(' ')->geometry(), QRect(261, 507, 216, 54));
     EXPECT_EQ(feedback(), " ");
 }
 
-TEST_F(EntryWindow, StoresEveryTypedCharacterAndEchoesARandomLetter) {
+TEST_F(EntryWindowTest, StoresEveryTypedCharacterAndEchoesARandomLetter) {
     struct Typed {
         int key;
         QString text;
@@ -88,7 +87,7 @@ TEST_F(EntryWindow, StoresEveryTypedCharacterAndEchoesARandomLetter) {
     EXPECT_TRUE(form.isVisible());  // neither Escape nor Tab did anything of their own
 }
 
-TEST_F(EntryWindow, KeysWithoutAWindows1252CharacterEnterNothing) {
+TEST_F(EntryWindowTest, KeysWithoutAWindows1252CharacterEnterNothing) {
     struct Typed {
         int key;
         QString text;
@@ -107,14 +106,14 @@ TEST_F(EntryWindow, KeysWithoutAWindows1252CharacterEnterNothing) {
     EXPECT_TRUE(form.isVisible());
 }
 
-TEST_F(EntryWindow, AHeldKeyRepeatsLikeTypedOnes) {
+TEST_F(EntryWindowTest, AHeldKeyRepeatsLikeTypedOnes) {
     press(&form, Qt::Key_X, "x");
     press(&form, Qt::Key_X, "x", true);
     press(&form, Qt::Key_X, "x", true);
     EXPECT_EQ(stored(store), (std::vector<int>{120, 120, 120}));
 }
 
-TEST_F(EntryWindow, OnlyEnterClosesAndAddsNothing) {
+TEST_F(EntryWindowTest, OnlyEnterClosesAndAddsNothing) {
     for (int enter : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
         form.show();
         press(&form, Qt::Key_B, "b");
@@ -124,7 +123,7 @@ TEST_F(EntryWindow, OnlyEnterClosesAndAddsNothing) {
     }
 }
 
-TEST_F(EntryWindow, ShowingWipesTheStore) {
+TEST_F(EntryWindowTest, ShowingWipesTheStore) {
     press(&form, Qt::Key_B, "b");
     form.hide();
     form.show();
@@ -132,7 +131,7 @@ TEST_F(EntryWindow, ShowingWipesTheStore) {
     EXPECT_EQ(feedback(), " ");
 }
 
-TEST_F(EntryWindow, EveryMousePressOnAKeyEntersItsCharacter) {
+TEST_F(EntryWindowTest, EveryMousePressOnAKeyEntersItsCharacter) {
     KeyPanel* a = key('a');
     ASSERT_NE(a, nullptr);
     QTest::mousePress(a, Qt::LeftButton);
@@ -154,8 +153,8 @@ TEST_F(EntryWindow, EveryMousePressOnAKeyEntersItsCharacter) {
 
 TEST(EntryWindowKeys, AKeyEntersTheWindows1252CodeOfItsCaption) {
     TPassword store;
-    TFormKeyboard form(store);
-    form.BuildKeys("&&\xA7\x80");
+    EntryWindow form(store);
+    form.buildKeys("&&\xA7\x80");
     form.show();
     for (KeyPanel* panel : form.keyPanels()) QTest::mouseClick(panel, Qt::LeftButton);
     EXPECT_EQ(form.keyPanels().at(0)->caption(), "&");
@@ -163,8 +162,8 @@ TEST(EntryWindowKeys, AKeyEntersTheWindows1252CodeOfItsCaption) {
     EXPECT_EQ(stored(store), (std::vector<int>{38, 167, 128}));
 }
 
-TEST_F(EntryWindow, PressesOnTheSurfacePickFromTheDialOfTheirColumn) {
-    form.DialAngle = {6.2f, 0.40f, 6.2f, 6.2f};
+TEST_F(EntryWindowTest, PressesOnTheSurfacePickFromTheDialOfTheirColumn) {
+    form.setDialAngles({6.2f, 0.40f, 6.2f, 6.2f});
     for (int x : {29, 179, 180, 329, 330, 629, 630})
         QTest::mouseClick(&form, Qt::LeftButton, {}, {x, 200});
     QTest::mouseClick(&form, Qt::RightButton, {}, {100, 860});
@@ -173,13 +172,13 @@ TEST_F(EntryWindow, PressesOnTheSurfacePickFromTheDialOfTheirColumn) {
         << feedback().toStdString();
 }
 
-TEST_F(EntryWindow, PressesOnTheLabelsPickNothing) {
-    QTest::mouseClick(form.findChild<QLabel*>("LabelTitle"), Qt::LeftButton);
-    QTest::mouseClick(form.findChild<QLabel*>("LabelFeedback"), Qt::LeftButton);
+TEST_F(EntryWindowTest, PressesOnTheLabelsPickNothing) {
+    QTest::mouseClick(form.findChild<QLabel*>("titleLabel"), Qt::LeftButton);
+    QTest::mouseClick(form.findChild<QLabel*>("feedbackLabel"), Qt::LeftButton);
     EXPECT_EQ(store.Count(), 0);
 }
 
-TEST_F(EntryWindow, ThePauseAroundASpaceShiftsWhatFollows) {
+TEST_F(EntryWindowTest, ThePauseAroundASpaceShiftsWhatFollows) {
     press(&form, Qt::Key_A, "a");
     clock.now += 800;
     press(&form, Qt::Key_Space, " ");
@@ -188,11 +187,11 @@ TEST_F(EntryWindow, ThePauseAroundASpaceShiftsWhatFollows) {
     EXPECT_EQ(stored(store), (std::vector<int>{97, 32, 226}));
 }
 
-TEST_F(EntryWindow, TicksTurnTheHands) {
-    const DialAngles before = form.DialAngle;
-    form.Timer1Timer();
-    for (int d = 0; d < 4; ++d) EXPECT_GT(form.DialAngle[d], before[d]) << d;
-    EXPECT_EQ(form.findChild<QTimer*>("Timer1")->interval(), 40);
+TEST_F(EntryWindowTest, TicksTurnTheHands) {
+    const DialAngles before = form.dialAngles();
+    form.turnDials();
+    for (int d = 0; d < 4; ++d) EXPECT_GT(form.dialAngles()[d], before[d]) << d;
+    EXPECT_EQ(form.findChild<QTimer*>("dialTimer")->interval(), 40);
 }
 
 // Runs the entry window modally and acts on it once its event loop runs; a stuck window is
@@ -219,7 +218,7 @@ TEST(EntryWindowModal, SetsUpTheWindowAndTakesInputUntilEnter) {
     runEntryWindowWith(store, [](QWidget* w) {
         EXPECT_EQ(w->windowTitle(),
                   QString::fromUtf8("Eingabe des Zugangscodes - Am Ende Eingabetaste drücken"));
-        EXPECT_EQ(w->findChild<QLabel*>("LabelTitle")->text(), "Zugangscode:");
+        EXPECT_EQ(w->findChild<QLabel*>("titleLabel")->text(), "Zugangscode:");
         EXPECT_FALSE(w->windowFlags().testFlag(Qt::WindowCloseButtonHint));
         EXPECT_FALSE(w->windowFlags().testFlag(Qt::WindowSystemMenuHint));
         EXPECT_FALSE(w->windowFlags().testFlag(Qt::WindowMinMaxButtonsHint));

@@ -1,4 +1,4 @@
-// TFormMain: the main window, its commands and the scattered view of the container's text.
+// MainWindow: the main window, its commands and the scattered view of the container's text.
 #pragma once
 
 #include <QColor>
@@ -29,7 +29,7 @@ namespace velumo::ui {
 
 // What the main window takes from its surroundings; tests replace any part, the rest keeps
 // the program's own behaviour.
-struct TFormMainOptions {
+struct MainWindowOptions {
     // The program file's full path; the container's name and place follow from it.
     std::function<QString()> programPath;
     // Shows the entry window, which wipes the store and puts every character entered into it.
@@ -51,46 +51,46 @@ struct TFormMainOptions {
 
 // The main window: asks once for the access code, then saves, edits, loads, exports and views
 // the container beside the program.
-class TFormMain : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // Creates the window with its controls and runs FormCreate; Timer1 starts running.
-    explicit TFormMain(TFormMainOptions options = {}, QWidget* parent = nullptr);
-    ~TFormMain() override;
+    // Creates the window with its controls and runs initialise; accessCodeTimer_ starts running.
+    explicit MainWindow(MainWindowOptions options = {}, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
-    // First tick of Timer1: stops it for good and asks for the access code.
-    void Timer1Timer();
-    // Save: encrypts the lines of Memo2 into the container beside the program.
-    void extverschlsseltspeichern1Click();
-    // Edit: decrypts the container of the current directory into Memo2.
-    void MenuCodierteDateieditierenClick();
-    // Load: puts a plain text file into Memo2.
-    void MenuUnverschlsselteTextdateiladenClick();
-    // Export: writes the text of Memo2 to a plain text file.
-    void Button4Click();
+    // First tick of accessCodeTimer_: stops it for good and asks for the access code.
+    void askAccessCodeOnce();
+    // Save: encrypts the lines of textEdit_ into the container beside the program.
+    void saveEncrypted();
+    // Edit: decrypts the container of the current directory into textEdit_.
+    void editContainer();
+    // Load: puts a plain text file into textEdit_.
+    void loadTextFile();
+    // Export: writes the text of textEdit_ to a plain text file.
+    void exportPlainText();
     // View: draws the container's text scattered onto the canvas.
-    void Ansehen1Click();
+    void viewContainer();
     // Redraws the view at the scroll bar's new position, slowly while at the top.
-    void ScrollBar1Change();
+    void scrollView();
     // Redraws the view at full speed after a change of the window's size, once a view has
     // been shown; before that a resize only lays out the controls.
-    void FormResize();
+    void adaptToSize();
     // Redraws the view at full speed from the horizontal scroll bar's new first column.
     void columnScrollChange();
 
     // The window's drawing surface, as last drawn.
     RetainedCanvas& canvas() { return canvas_; }
     // The line width from the last container header read; 0 before any.
-    int32_t lineWidth() const { return LineWidth; }
+    int32_t lineWidth() const { return lineWidth_; }
     // The last decoded block, in scrambled order.
-    const std::string& scrambled() const { return *Scrambled; }
+    const std::string& scrambled() const { return *scrambled_; }
     // The last position table.
-    const TDynamicArray& positions() const { return *Positions; }
+    const TDynamicArray& positions() const { return *positions_; }
     // The access-code store; null once the window has closed and its handlers have returned.
-    const TPassword* password() const { return Password.get(); }
+    const TPassword* password() const { return password_.get(); }
     // True from the first step of closing on.
-    bool closing() const { return Closing; }
+    bool closing() const { return closing_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -124,10 +124,10 @@ private:
     // Sets up the horizontal scroll bar for lines of lineWidth in a window of windowWidth and
     // returns the first column to show.
     int fitColumnScrollBar(int32_t lineWidth, int windowWidth);
-    void FormCreate();
-    void AskAccessCode();
-    void FormClose();
-    // True while Memo2 shows a text that a save would encrypt and that is not in the container
+    void initialise();
+    void askAccessCode();
+    void closeDown();
+    // True while textEdit_ shows a text that a save would encrypt and that is not in the container
     // yet: a loaded text, or a decoded one the user changed.
     bool hasUnsavedText() const;
     // Asks for the access code a second time; throws Error when the two entries differ.
@@ -135,7 +135,7 @@ private:
     bool confirmAccessCode();
     // Shows the buttons of the text again after a failed save, so the user can retry or export.
     void restoreAfterFailedSave();
-    void secureDisplay();
+    void showScattered();
     // A character of the view and the top-left corner of its cell.
     struct Cell {
         QPoint origin;
@@ -144,7 +144,7 @@ private:
     // Draws cells onto the canvas and empties the list; repaints only them, or the whole
     // window (once) when repaintAll is set.
     void drawCells(std::vector<Cell>& cells, bool& repaintAll);
-    void DrawScattered(int32_t topRow, Shared<const std::string> text,
+    void drawScattered(int32_t topRow, Shared<const std::string> text,
                        Shared<const TDynamicArray> positions, bool slow);
 
     // Runs a handler unless the window is closing: see runGuarded.
@@ -161,19 +161,19 @@ private:
     // Colours the whole client area, with a black line along its top and left edges; shows
     // it at the next repaint, or only once the caller repaints when repaint is false.
     void canvasFill(QColor colour, bool repaint = true);
-    // Shows lines in Memo1 on the given background.
+    // Shows lines in messageView_ on the given background.
     void showMessage(QColor background, const QStringList& lines);
     // Throws Error when saving lines would not fit the disk or the memory; asks before a
     // container above a gigabyte and returns false when the user declines.
     bool saveFits(const std::vector<std::string>& lines, const std::string& savePath);
-    // Reads and decodes a container into new Scrambled and Positions, setting LineWidth.
+    // Reads and decodes a container into new scrambled_ and positions_, setting lineWidth_.
     void openContainer(const std::string& fileName);
     // Throws Error when fileName is this program's container, in either of its places.
     void refuseContainer(const std::string& fileName) const;
     std::string containerFileName() const;
     std::string containerSavePath() const;
 
-    TFormMainOptions options_;
+    MainWindowOptions options_;
     RetainedCanvas canvas_;
     QColor brushColour_;
     uint64_t fillCount_ = 0;
@@ -189,33 +189,33 @@ private:
     QPoint wheelRemainder_;
 
     // Controls, in the order of their declaration.
-    QPlainTextEdit* Memo1 = nullptr;
-    QScrollBar* ScrollBar1 = nullptr;
-    QPlainTextEdit* Memo2 = nullptr;
-    QPushButton* ButtonSave = nullptr;
-    QPushButton* Button1 = nullptr;
-    QPushButton* Button2 = nullptr;
-    QPushButton* Button3 = nullptr;
-    std::shared_ptr<OpenDialog> OpenDialog1;
-    QProgressBar* ProgressBar1 = nullptr;
-    QPushButton* Button4 = nullptr;
-    QTimer* Timer1 = nullptr;
-    QLabel* Label1 = nullptr;
+    QPlainTextEdit* messageView_ = nullptr;
+    QScrollBar* scrollBar_ = nullptr;
+    QPlainTextEdit* textEdit_ = nullptr;
+    QPushButton* saveButton_ = nullptr;
+    QPushButton* viewButton_ = nullptr;
+    QPushButton* editButton_ = nullptr;
+    QPushButton* loadButton_ = nullptr;
+    std::shared_ptr<OpenDialog> fileDialog_;
+    QProgressBar* progressBar_ = nullptr;
+    QPushButton* exportButton_ = nullptr;
+    QTimer* accessCodeTimer_ = nullptr;
+    QLabel* versionLabel_ = nullptr;
     // Moves the view sideways through lines wider than the window.
-    QScrollBar* columnScrollBar = nullptr;
+    QScrollBar* columnScrollBar_ = nullptr;
     std::unique_ptr<ProgressBarSink> progress_;
 
     // A running pass keeps its own reference to the block and the table it draws, so a new
     // table or block meanwhile neither changes nor frees what it reads.
-    Shared<TDynamicArray> Positions;
-    Shared<std::string> Scrambled;
-    bool Closing = false;
-    std::unique_ptr<TPassword> Password;
-    int32_t LineWidth = 0;
-    // Memo2 holds the text decoded from the container under this start's code, which shows
+    Shared<TDynamicArray> positions_;
+    Shared<std::string> scrambled_;
+    bool closing_ = false;
+    std::unique_ptr<TPassword> password_;
+    int32_t lineWidth_ = 0;
+    // textEdit_ holds the text decoded from the container under this start's code, which shows
     // that the code is right; a loaded text does not.
     bool textFromContainer_ = false;
-    // How the text in Memo2 was stored in the file it came from; the export keeps it.
+    // How the text in textEdit_ was stored in the file it came from; the export keeps it.
     TextEncoding memoEncoding_ = TextEncoding::Windows1252;
 };
 

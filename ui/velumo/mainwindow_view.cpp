@@ -11,8 +11,8 @@
 #include "core/error.h"
 #include "core/pipeline.h"
 #include "core/secret.h"
+#include "mainwindow.h"
 #include "scatteredlayout.h"
-#include "tformmain.h"
 #include "ui/platform/errorbox.h"
 #include "ui/platform/screenfit.h"
 
@@ -25,7 +25,7 @@ constexpr size_t kBatch = size_t{1} << 16;
 
 }  // namespace
 
-void TFormMain::drawCells(std::vector<Cell>& cells, bool& repaintAll) {
+void MainWindow::drawCells(std::vector<Cell>& cells, bool& repaintAll) {
     if (cells.empty() && !repaintAll) return;
     QRect area = repaintAll ? rect() : QRect();
     repaintAll = false;
@@ -36,21 +36,21 @@ void TFormMain::drawCells(std::vector<Cell>& cells, bool& repaintAll) {
     cells.clear();
 }
 
-void TFormMain::Ansehen1Click() {
+void MainWindow::viewContainer() {
     guarded([this] {
-        Memo2->clear();
-        Memo2->hide();
-        Button1->hide();
-        Button2->hide();
-        Button3->hide();
+        textEdit_->clear();
+        textEdit_->hide();
+        viewButton_->hide();
+        editButton_->hide();
+        loadButton_->hide();
         setCursor(Qt::WaitCursor);
         if (!processMessages()) return;
-        secureDisplay();
+        showScattered();
         unsetCursor();
     });
 }
 
-void TFormMain::secureDisplay() {
+void MainWindow::showScattered() {
     const std::string fileName = containerFileName();
     const QString shownName = QString::fromStdString(fileName);
     if (!QFileInfo(shownName).isFile()) {
@@ -58,20 +58,20 @@ void TFormMain::secureDisplay() {
     } else {
         canvasFill(kViewBackground);
         if (!processMessages()) return;
-        if (Password->Count() > 1) {
+        if (password_->Count() > 1) {
             try {
                 openContainer(fileName);
-                if (LineWidth == 0) throw Error("Zeilenbreite 0");
-                const int64_t maximum = static_cast<int64_t>(Scrambled->size()) / LineWidth;
+                if (lineWidth_ == 0) throw Error("Zeilenbreite 0");
+                const int64_t maximum = static_cast<int64_t>(scrambled_->size()) / lineWidth_;
                 if (maximum < 0) throw Error("Zeilenbreite negativ");
-                ScrollBar1->setMaximum(static_cast<int>(maximum));
-                ScrollBar1->setValue(0);
+                scrollBar_->setMaximum(static_cast<int>(maximum));
+                scrollBar_->setValue(0);
                 viewShown_ = true;
-                DrawScattered(ScrollBar1->value(), Scrambled, Positions, true);
-                if (Closing) return;
-                ScrollBar1->show();
+                drawScattered(scrollBar_->value(), scrambled_, positions_, true);
+                if (closing_) return;
+                scrollBar_->show();
                 // Up, Down, Page Up, Page Down, Home and End move the view from here on.
-                ScrollBar1->setFocus();
+                scrollBar_->setFocus();
             } catch (const std::exception& error) {
                 QString message = u" Datei "_qs + shownName + u" nicht decodierbar."_qs;
                 if (dynamic_cast<const EmptyContainerError*>(&error) != nullptr) {
@@ -80,67 +80,67 @@ void TFormMain::secureDisplay() {
                     message += u' ' + errorBoxText(QString::fromUtf8(kOutOfMemory));
                 }
                 showMessage(QColor(255, 0, 0), {message});
-                Password->Wipe();
+                password_->Wipe();
                 return;
             }
         }
     }
-    if (!Closing) Password->Wipe();
+    if (!closing_) password_->Wipe();
 }
 
-void TFormMain::ScrollBar1Change() {
-    guarded([this] { DrawScattered(ScrollBar1->value(), Scrambled, Positions, true); });
+void MainWindow::scrollView() {
+    guarded([this] { drawScattered(scrollBar_->value(), scrambled_, positions_, true); });
 }
 
-void TFormMain::FormResize() {
+void MainWindow::adaptToSize() {
     // Drawn in any other state, the scattered text would land around the controls, and the
     // pass would narrow the window under them.
     if (!viewShown_) return;
-    guarded([this] { DrawScattered(ScrollBar1->value(), Scrambled, Positions, false); });
+    guarded([this] { drawScattered(scrollBar_->value(), scrambled_, positions_, false); });
 }
 
-void TFormMain::columnScrollChange() {
+void MainWindow::columnScrollChange() {
     // At full speed, as after a resize: the rows stay those already drawn, and at the top of a
     // long text every step sideways would otherwise pause for seconds.
-    guarded([this] { DrawScattered(ScrollBar1->value(), Scrambled, Positions, false); });
+    guarded([this] { drawScattered(scrollBar_->value(), scrambled_, positions_, false); });
 }
 
-int TFormMain::fitColumnScrollBar(int32_t lineWidth, int windowWidth) {
+int MainWindow::fitColumnScrollBar(int32_t lineWidth, int windowWidth) {
     constexpr int kThickness = 16;
     const int maximum = columnScrollMaximumFor(lineWidth, windowWidth);
     // The pass that sets the bar up draws at its new first column itself.
-    const QSignalBlocker quiet(columnScrollBar);
-    columnScrollBar->setRange(0, maximum);
-    columnScrollBar->setPageStep(visibleColumnsFor(windowWidth));
-    columnScrollBar->setSingleStep(1);
-    columnScrollBar->setGeometry(0, height() - kThickness, scrollBarLeftFor(windowWidth),
-                                 kThickness);
-    columnScrollBar->setVisible(maximum > 0);
-    return columnScrollBar->value();
+    const QSignalBlocker quiet(columnScrollBar_);
+    columnScrollBar_->setRange(0, maximum);
+    columnScrollBar_->setPageStep(visibleColumnsFor(windowWidth));
+    columnScrollBar_->setSingleStep(1);
+    columnScrollBar_->setGeometry(0, height() - kThickness, scrollBarLeftFor(windowWidth),
+                                  kThickness);
+    columnScrollBar_->setVisible(maximum > 0);
+    return columnScrollBar_->value();
 }
 
-void TFormMain::DrawScattered(int32_t topRow, Shared<const std::string> text,
-                              Shared<const TDynamicArray> positions, bool slow) {
+void MainWindow::drawScattered(int32_t topRow, Shared<const std::string> text,
+                               Shared<const TDynamicArray> positions, bool slow) {
     // The pass keeps the width it started with, so nothing run meanwhile can make it divide
     // by a width of 0.
-    const int32_t lineWidth = LineWidth;
-    if (lineWidth < 1 || Closing) return;
+    const int32_t lineWidth = lineWidth_;
+    if (lineWidth < 1 || closing_) return;
     // Lines wider than the screen are scrolled sideways instead; the canvas, as large as the
     // window, never grows with the text.
     const int width = fittedToScreen(*this, QSize(windowWidthFor(lineWidth), height())).width();
     resize(width, height());
     // A new width runs the resize handler at once, and the window may close in its pass.
-    if (Closing) return;
+    if (closing_) return;
     keepInsideScreen(*this);
-    ScrollBar1->move(scrollBarLeftFor(width), ScrollBar1->y());
-    ScrollBar1->setPageStep(pageStepFor(height()));
+    scrollBar_->move(scrollBarLeftFor(width), scrollBar_->y());
+    scrollBar_->setPageStep(pageStepFor(height()));
     if (!processMessages()) return;
     // The fill shows together with the first characters drawn on it, which spares a pass at
     // full speed one repaint of the whole window.
     canvasFill(kViewBackground, false);
     bool repaintAll = true;
-    ScrollBar1->setMaximum(static_cast<int>(static_cast<int64_t>(text->size()) / lineWidth));
-    ScrollBar1->setGeometry(ScrollBar1->x(), 0, ScrollBar1->width(), height());
+    scrollBar_->setMaximum(static_cast<int>(static_cast<int64_t>(text->size()) / lineWidth));
+    scrollBar_->setGeometry(scrollBar_->x(), 0, scrollBar_->width(), height());
     const int leftColumn = fitColumnScrollBar(lineWidth, width);
 
     const std::string& block = *text;
@@ -169,20 +169,20 @@ void TFormMain::DrawScattered(int32_t topRow, Shared<const std::string> text,
     };
     int64_t i = 0;
     while (i < length) {
-        if (Closing) return;
-        bool atTop = slow && ScrollBar1->value() == 0;
+        if (closing_) return;
+        bool atTop = slow && scrollBar_->value() == 0;
         if (atTop && pauses.due(i)) {
             drawCells(pending, repaintAll);
             options_.sleep(8);
             if (!processKeepingPending()) return;
-            atTop = slow && ScrollBar1->value() == 0;
+            atTop = slow && scrollBar_->value() == 0;
         }
         // At full speed a pass meets a point for messages every few microseconds, and a turn
         // of the message loop costs about as long; once a millisecond is as quick to answer
         // any input and leaves the pass its speed.
         if (i % 512 == 0 && messagesDue()) {
             if (!processKeepingPending()) return;
-            atTop = slow && ScrollBar1->value() == 0;
+            atTop = slow && scrollBar_->value() == 0;
         }
         // The characters up to the next pause or message processing, where nothing can change
         // meanwhile. Rows TopRow to TopRow + extraRows hold exactly the block positions from

@@ -1,0 +1,386 @@
+#include "mainwindow.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QThread>
+#include <QTimer>
+#include <QWheelEvent>
+#include <algorithm>
+
+#include "core/clock.h"
+#include "core/container.h"
+#include "core/random.h"
+#include "core/replacefile.h"
+#include "helptext.h"
+#include "ui/keyboard/entrywindow.h"
+#include "ui/platform/errorbox.h"
+#include "ui/platform/ownclipboard.h"
+#include "ui/platform/screenfit.h"
+
+namespace velumo::ui {
+namespace {
+
+QPushButton* newButton(QWidget* parent, const char* name, const QString& caption, int left) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(left, 4, 106, 25);
+    // A focused button takes Enter itself; elsewhere Enter goes to the window.
+    button->setAutoDefault(true);
+    button->hide();
+    button->installEventFilter(parent);
+    return button;
+}
+
+void setColours(QWidget* widget, QColor background, QColor text) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, background);
+    palette.setColor(QPalette::Text, text);
+    widget->setPalette(palette);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
+    : QWidget(parent),
+      options_(std::move(options)),
+      canvas_(this, Qt::white),
+      brushColour_(Qt::white),
+      positions_(newSecret<TDynamicArray>()),
+      scrambled_(newSecret<std::string>()) {
+    if (!options_.programPath) options_.programPath = &QCoreApplication::applicationFilePath;
+    if (!options_.askAccessCode) options_.askAccessCode = &RunEntryWindow;
+    if (!options_.openDialog) options_.openDialog = std::make_shared<QtOpenDialog>();
+    if (!options_.showError) {
+        options_.showError = [this](const QString& message) { showErrorBox(this, message); };
+    }
+    if (!options_.askQuestion) {
+        options_.askQuestion = [this](const QString& question) {
+            return askQuestionBox(this, question);
+        };
+    }
+    if (!options_.now) options_.now = &monotonicMillis;
+    if (!options_.sleep) {
+        options_.sleep = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
+    }
+
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowTitle(QStringLiteral("   "));
+    if (!windowSystemPlacesWindows()) move(198, 175);
+    resize(765, 947);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    setPalette(palette);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSize(8);
+    setFont(font);
+
+    createControls();
+    fitIntoScreen();
+    runGuarded([this] { initialise(); });
+    accessCodeTimer_->start();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::createControls() {
+    versionLabel_ = new QLabel(QStringLiteral("V1.0"), this);
+    versionLabel_->setObjectName(QStringLiteral("versionLabel"));
+    versionLabel_->adjustSize();
+    versionLabel_->setGeometry(584, 0, versionLabel_->width(), 13);
+
+    messageView_ = new QPlainTextEdit(this);
+    messageView_->setObjectName(QStringLiteral("messageView"));
+    messageView_->setGeometry(47, 35, 650, 102);
+    messageView_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    messageView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    messageView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    messageView_->setTabChangesFocus(true);
+    setColours(messageView_, QColor(255, 0, 0), Qt::white);
+
+    scrollBar_ = new QScrollBar(Qt::Vertical, this);
+    scrollBar_->setObjectName(QStringLiteral("scrollBar"));
+    scrollBar_->setGeometry(8, 8, 16, 713);
+    scrollBar_->setRange(0, 100);
+    scrollBar_->setValue(0);
+    scrollBar_->setSingleStep(1);
+    scrollBar_->setPageStep(1);
+    scrollBar_->setFocusPolicy(Qt::StrongFocus);
+    scrollBar_->hide();
+    connect(scrollBar_, &QScrollBar::valueChanged, this, [this] { scrollView(); });
+    scrollBar_->installEventFilter(this);
+
+    textEdit_ = new QPlainTextEdit(this);
+    textEdit_->setObjectName(QStringLiteral("textEdit"));
+    textEdit_->setGeometry(47, 32, 674, 785);
+    textEdit_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    textEdit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    textEdit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    textEdit_->setTabChangesFocus(true);
+    textEdit_->setPlainText(helpTextLines().join(u'\n'));
+    textEdit_->hide();
+
+    saveButton_ = newButton(this, "saveButton", QStringLiteral("&Speichern"), 431);
+    viewButton_ = newButton(this, "viewButton", QStringLiteral("&Ansehen"), 47);
+    editButton_ = newButton(this, "editButton", QStringLiteral("&Editieren"), 175);
+    loadButton_ = newButton(this, "loadButton", QStringLiteral("&Textdatei laden"), 303);
+    fileDialog_ = options_.openDialog;
+
+    progressBar_ = new QProgressBar(this);
+    progressBar_->setObjectName(QStringLiteral("progressBar"));
+    progressBar_->setGeometry(48, 16, 489, 17);
+    progressBar_->setRange(0, 100);
+    progressBar_->setValue(0);
+    progressBar_->setTextVisible(false);
+    progressBar_->hide();
+    progress_ = std::make_unique<ProgressBarSink>(progressBar_);
+
+    exportButton_ = newButton(this, "exportButton", QStringLiteral("&Klartext speichern"), 559);
+
+    columnScrollBar_ = new QScrollBar(Qt::Horizontal, this);
+    columnScrollBar_->setObjectName(QStringLiteral("columnScrollBar_"));
+    columnScrollBar_->setRange(0, 0);
+    columnScrollBar_->setFocusPolicy(Qt::NoFocus);
+    columnScrollBar_->hide();
+    connect(columnScrollBar_, &QScrollBar::valueChanged, this, [this] { columnScrollChange(); });
+
+    connect(saveButton_, &QPushButton::clicked, this, [this] { saveEncrypted(); });
+    connect(viewButton_, &QPushButton::clicked, this, [this] { viewContainer(); });
+    connect(editButton_, &QPushButton::clicked, this, [this] { editContainer(); });
+    connect(loadButton_, &QPushButton::clicked, this, [this] { loadTextFile(); });
+    connect(exportButton_, &QPushButton::clicked, this, [this] { exportPlainText(); });
+
+    accessCodeTimer_ = new QTimer(this);
+    accessCodeTimer_->setObjectName(QStringLiteral("accessCodeTimer"));
+    accessCodeTimer_->setInterval(333);
+    connect(accessCodeTimer_, &QTimer::timeout, this, [this] { askAccessCodeOnce(); });
+
+    const QWidget* order[] = {messageView_, scrollBar_,  textEdit_,   saveButton_,
+                              viewButton_,  editButton_, loadButton_, exportButton_};
+    for (size_t i = 0; i + 1 < std::size(order); ++i) {
+        setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
+    }
+}
+
+void MainWindow::fitIntoScreen() {
+    resize(fittedToScreen(*this, size()));
+    keepInsideScreen(*this);
+}
+
+void MainWindow::layoutControls() {
+    // The memos keep their designed sizes where the window holds them, and otherwise end a
+    // little short of its edges, so their own scroll bars stay in view.
+    constexpr int kGap = 8;
+    textEdit_->resize(std::max(1, std::min(674, width() - textEdit_->x() - kGap)),
+                      std::max(1, std::min(785, height() - textEdit_->y() - kGap)));
+    messageView_->resize(std::max(1, std::min(650, width() - messageView_->x() - kGap)),
+                         messageView_->height());
+}
+
+void MainWindow::initialise() {
+    rng().rekey();
+    RemoveReplacementLeftovers(containerSavePath());
+    password_ = std::make_unique<TPassword>();
+    messageView_->hide();
+    textEdit_->show();
+    closing_ = false;
+}
+
+void MainWindow::askAccessCodeOnce() {
+    guarded([this] {
+        accessCodeTimer_->stop();
+        askAccessCode();
+    });
+}
+
+void MainWindow::askAccessCode() {
+    options_.askAccessCode(*password_);
+    if (closing_) return;
+    canvasFill(Qt::white);
+    viewButton_->show();
+    editButton_->show();
+    loadButton_->show();
+    versionLabel_->hide();
+}
+
+void MainWindow::closeDown() {
+    closing_ = true;
+    processMessages();
+    std::fill(positions_->begin(), positions_->end(), 0);
+    // The store is released once the handlers that may still hold it have returned (see
+    // runGuarded); the code itself goes at once.
+    password_->Wipe();
+    // The text must not outlive the program on the clipboard either, where a clipboard manager
+    // would take it over at the end.
+    clearOwnClipboard();
+    releasePending_ = true;
+}
+
+void MainWindow::guarded(const std::function<void()>& handler) {
+    if (closing_) return;
+    runGuarded(handler);
+}
+
+void MainWindow::runGuarded(const std::function<void()>& handler) {
+    ++handlerDepth_;
+    try {
+        handler();
+    } catch (const std::bad_alloc&) {
+        unsetCursor();
+        options_.showError(errorBoxText(QString::fromUtf8(kOutOfMemory)));
+    } catch (const std::exception& error) {
+        unsetCursor();
+        options_.showError(errorBoxText(QString::fromUtf8(error.what())));
+    } catch (...) {
+        // Nothing may leave a handler into Qt's event loop.
+        unsetCursor();
+        options_.showError(errorBoxText(QStringLiteral("Unbekannter Fehler")));
+    }
+    --handlerDepth_;
+    if (handlerDepth_ == 0 && releasePending_) {
+        releasePending_ = false;
+        password_.reset();
+    }
+}
+
+bool MainWindow::processMessages() {
+    if (options_.beforeProcessing) options_.beforeProcessing();
+    QCoreApplication::processEvents();
+    processedAt_ = options_.now();
+    return !closing_;
+}
+
+bool MainWindow::messagesDue() const { return options_.now() - processedAt_ >= 1; }
+
+void MainWindow::canvasFill(QColor colour, bool repaint) {
+    brushColour_ = colour;
+    ++fillCount_;
+    QPainter painter = repaint ? canvas_.begin() : canvas_.begin(QRegion());
+    painter.fillRect(rect(), colour);
+    // The outline's right and bottom edges lie outside the client area.
+    painter.setPen(Qt::black);
+    painter.drawLine(0, 0, width() - 1, 0);
+    painter.drawLine(0, 0, 0, height() - 1);
+}
+
+void MainWindow::showMessage(QColor background, const QStringList& lines) {
+    messageView_->clear();
+    setColours(messageView_, background, Qt::white);
+    for (const QString& line : lines) messageView_->appendPlainText(line);
+    messageView_->show();
+}
+
+std::string MainWindow::containerFileName() const {
+    return ContainerFileName(options_.programPath().toStdString());
+}
+
+std::string MainWindow::containerSavePath() const {
+    return ContainerSavePath(options_.programPath().toStdString());
+}
+
+void MainWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    canvas_.paintOn(painter);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    canvas_.resize(event->size());
+    layoutControls();
+    adaptToSize();
+}
+
+bool MainWindow::hasUnsavedText() const {
+    return !saveButton_->isHidden() && (!textFromContainer_ || textEdit_->document()->isModified());
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Shown, the window may sit on another screen and know its real frame.
+    if (!event->spontaneous()) fitIntoScreen();
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // The window system reports the real frame only once the window is on the screen, and
+    // moves the window as it puts the frame around it.
+    if (!fittedToRealFrame_ && isVisible() && frameGeometry() != geometry()) {
+        fittedToRealFrame_ = true;
+        fitIntoScreen();
+    }
+}
+
+void MainWindow::wheelEvent(QWheelEvent* event) {
+    if (!scrollBar_->isVisible()) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    event->accept();
+    // Three rows (or columns) a notch of 120, as text views scroll.
+    constexpr int kNotch = 120;
+    wheelRemainder_ += event->angleDelta();
+    const QPoint notches(wheelRemainder_.x() / kNotch, wheelRemainder_.y() / kNotch);
+    wheelRemainder_ -= notches * kNotch;
+    if (notches.y() != 0) scrollBar_->setValue(scrollBar_->value() - 3 * notches.y());
+    if (notches.x() != 0 && columnScrollBar_->isVisible()) {
+        columnScrollBar_->setValue(columnScrollBar_->value() - 3 * notches.x());
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // A close while a command lets messages through ends the command at once, unasked.
+    if (!closing_ && handlerDepth_ == 0 && hasUnsavedText() &&
+        !options_.askQuestion(QStringLiteral("Der Text ist noch nicht gespeichert. "
+                                             "Das Fenster ohne Speichern schließen?"))) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (!closing_) runGuarded([this] { closeDown(); });
+}
+
+namespace {
+
+// An Enter that the keyboard repeats because the key is held. The Enter that ends the entry
+// window is often held a moment too long, and its repeats reach this window.
+bool isHeldEnter(const QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    return key->isAutoRepeat() && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
+}
+
+}  // namespace
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A command button would take the held Enter as a click.
+    if (isHeldEnter(event)) return true;
+    // The vertical scroll bar has the focus in the view; Left and Right move the columns.
+    if (watched == scrollBar_ && event->type() == QEvent::KeyPress &&
+        columnScrollBar_->isVisible()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Left || key == Qt::Key_Right) {
+            columnScrollBar_->triggerAction(key == Qt::Key_Left
+                                                ? QAbstractSlider::SliderSingleStepSub
+                                                : QAbstractSlider::SliderSingleStepAdd);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    if (isHeldEnter(event)) return;
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && viewButton_->isVisible() && viewButton_->isEnabled()) {
+        viewButton_->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+}  // namespace velumo::ui
