@@ -57,20 +57,16 @@ void MainWindow::saveEncrypted() {
         exportButton_->hide();
         if (!processMessages()) return;
 
+        // The window's table is the new one from the shuffle on, even when a later step fails.
+        auto table = newSecret<TDynamicArray>();
         try {
-            auto table = newSecret<TDynamicArray>();
-            // The window's table is the new one from the shuffle on, even when a later step
-            // fails.
-            struct Adopt {
-                Shared<TDynamicArray>& field;
-                Shared<TDynamicArray>& table;
-                ~Adopt() { field = table; }
-            } adopt{positions_, table};
             SaveLinesToContainer(lines, *password_, savePath, *table, progress_.get());
         } catch (...) {
+            positions_ = table;
             restoreAfterFailedSave();
             throw;
         }
+        positions_ = table;
 
         textEdit_->hide();
         const bool closed = !processMessages();
@@ -158,16 +154,17 @@ void MainWindow::openContainer(const std::string& fileName) {
     auto scrambled = newSecret<std::string>();
     auto table = newSecret<TDynamicArray>();
     // What a step set stays set when a later one fails, as the window's fields would.
-    struct Adopt {
-        MainWindow& form;
-        Shared<std::string>& scrambled;
-        Shared<TDynamicArray>& table;
-        ~Adopt() {
-            form.scrambled_ = scrambled;
-            form.positions_ = table;
-        }
-    } adopt{*this, scrambled, table};
-    OpenContainer(fileName, *password_, lineWidth_, *scrambled, *table, progress_.get());
+    const auto adopt = [&] {
+        scrambled_ = scrambled;
+        positions_ = table;
+    };
+    try {
+        OpenContainer(fileName, *password_, lineWidth_, *scrambled, *table, progress_.get());
+    } catch (...) {
+        adopt();
+        throw;
+    }
+    adopt();
 }
 
 void MainWindow::refuseContainer(const std::string& fileName) const {
