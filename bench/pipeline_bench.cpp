@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "core/container.h"
 #include "core/haystack.h"
 #include "core/pipeline.h"
 #include "core/random.h"
+#include "core/readfile.h"
 #include "core/textblock.h"
 #include "paired.h"
 
@@ -35,7 +35,7 @@ struct Setup {
         scrambled = ApplyPositions(block, positions);
         container = dir.path().toStdString() + "/velumo1.txt";
         SaveLinesToContainer(lines, password, container, positions);
-        text = ReadContainer(container, width);
+        text = ReadWholeFile(container);
     }
     // Key times come from a clock that stands still, so no pause shifts a character.
     TPassword password{[] { return int64_t{0}; }};

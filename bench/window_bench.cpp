@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "app/wipeonfree.h"
-#include "core/container.h"
 #include "core/pipeline.h"
 #include "core/random.h"
 #include "core/textblock.h"

@@ -169,54 +169,71 @@ private:
 
 // Finds the symbols of a body: the characters that are not control characters. It records,
 // chunk by chunk in a bounded buffer, where control characters interrupt the body, so that a
-// symbol is found by its index without copying the body.
+// symbol is found by its index without copying the body. A body held whole is read where it
+// lies; a body read in pieces passes through a window that keeps only what is still to come.
 class SymbolReader {
 public:
+    // Reads the symbols of a body held whole.
     explicit SymbolReader(std::string_view body)
-        : body_(body), table_(SymbolDecodeTable()), breaks_(kScanChars + 1) {}
+        : table_(SymbolDecodeTable()),
+          breaks_(kScanChars + 1),
+          chars_(body.data()),
+          end_(body.size()),
+          allRead_(true) {}
+    // Reads the symbols of a body that read hands over piece by piece.
+    explicit SymbolReader(const BodyReader& read)
+        : table_(SymbolDecodeTable()), breaks_(kScanChars + 1), read_(&read), window_(kWindow) {
+        chars_ = window_.data();
+    }
     SymbolReader(const SymbolReader&) = delete;
     SymbolReader& operator=(const SymbolReader&) = delete;
 
-    // Whether symbol s exists. Symbols are asked for in ascending order.
+    // Whether symbol s exists. Symbols are asked for in ascending order, and once a symbol is
+    // asked for, the ones before it are never asked for again.
     bool has(int64_t s) { return s < limit_ || advance(s); }
     // The value of symbol s, which exists.
-    uint32_t at(int64_t s) const {
-        return table_[static_cast<uint8_t>(body_[static_cast<size_t>(s + skipped_)])];
-    }
+    uint32_t at(int64_t s) const { return table_[static_cast<uint8_t>(charOf(s))]; }
     // The value of symbol s, 0 where it does not exist.
     uint32_t valueOrZero(int64_t s) { return has(s) ? at(s) : 0; }
 
-    // Where the symbols lie from the last one asked for up to limit: symbol s is char[s].
+    // Where the symbols lie from the last one asked for up to limit: symbol s is
+    // chars[s - first].
     struct Run {
         const char* chars;
+        int64_t first;
         int64_t limit;
     };
-    // The run of the last symbol asked for.
-    Run run() const { return {body_.data() + skipped_, limit_}; }
+    // The run of the last symbol asked for; asking for a symbol beyond it may move it.
+    Run run() const { return {chars_, static_cast<int64_t>(base_) - skipped_, limit_}; }
     // The values of symbols s and s + 1 as v(s) | v(s + 1) << 6, each 0 where it does not
     // exist; exists tells whether s does.
     [[gnu::noinline]] uint32_t pair(int64_t s, bool& exists) {
         exists = has(s);
-        return exists ? at(s) | valueOrZero(s + 1) << 6 : 0;
+        if (!exists) return 0;
+        const uint32_t first = at(s);
+        return first | valueOrZero(s + 1) << 6;
     }
     // The value of a character of the body.
     uint32_t valueOf(char c) const { return table_[static_cast<uint8_t>(c)]; }
     // Asks for one more line of the body's next chunk, so that it is at hand when scanned.
     void prefetch() {
         if (ahead_ < aheadEnd_) {
-            __builtin_prefetch(body_.data() + ahead_);
+            __builtin_prefetch(chars_ + (ahead_ - base_));
             ahead_ += 64;
         }
     }
 
 private:
     static constexpr size_t kScanChars = 16 * 1024;
+    static constexpr size_t kWindow = size_t{1} << 20;
 
     // From symbol `symbol` on, symbol s is the character s + skipped.
     struct Break {
         int64_t symbol;
         int64_t skipped;
     };
+
+    char charOf(int64_t s) const { return chars_[static_cast<size_t>(s + skipped_) - base_]; }
 
     [[gnu::noinline]] bool advance(int64_t s) {
         for (;;) {
@@ -231,28 +248,42 @@ private:
                 limit_ = scannedSymbols_;
                 return true;
             }
-            if (scanned_ == body_.size()) return false;
+            if (scanned_ == end_ && allRead_) return false;
             scan();
         }
     }
 
     void scan() {
+        if (scanned_ == end_ && !allRead_) readMore();
         count_ = 0;
         next_ = 0;
-        const size_t to = std::min(body_.size(), scanned_ + kScanChars);
+        const size_t to = std::min(end_, scanned_ + kScanChars);
         size_t c = scanned_;
         for (; c + 64 <= to; c += 64) {
-            for (uint64_t m = controlMask(body_.data() + c); m != 0; m &= m - 1) {
+            for (uint64_t m = controlMask(chars_ + (c - base_)); m != 0; m &= m - 1) {
                 control(c + static_cast<size_t>(std::countr_zero(m)));
             }
         }
         for (; c < to; ++c) {
-            if (static_cast<uint8_t>(body_[c]) < 32) control(c);
+            if (static_cast<uint8_t>(chars_[c - base_]) < 32) control(c);
         }
         scanned_ = to;
         scannedSymbols_ = static_cast<int64_t>(to) - scanSkipped_;
         ahead_ = to;
-        aheadEnd_ = std::min(body_.size(), to + kScanChars);
+        aheadEnd_ = std::min(end_, to + kScanChars);
+    }
+
+    // Fills the window with the characters that follow the ones scanned, which are never
+    // asked for again: only symbols beyond them are.
+    void readMore() {
+        base_ = scanned_;
+        size_t used = 0;
+        while (used < window_.size() && !allRead_) {
+            const size_t got = (*read_)(window_.data() + used, window_.size() - used);
+            allRead_ = got == 0;
+            used += got;
+        }
+        end_ = base_ + used;
     }
 
     void control(size_t c) {
@@ -286,9 +317,14 @@ private:
 #endif
     }
 
-    std::string_view body_;
     const DecodeTable& table_;
     std::vector<Break> breaks_;
+    const BodyReader* read_ = nullptr;
+    std::vector<char> window_;     // of a body read in pieces
+    const char* chars_ = nullptr;  // where the character base_ of the body lies
+    size_t base_ = 0;
+    size_t end_ = 0;              // the characters at hand end here
+    bool allRead_ = false;        // whether they are all the body has
     size_t count_ = 0;            // breaks found in the last scan
     size_t next_ = 0;             // the first of them not yet passed
     int64_t skipped_ = 0;         // control characters before the symbols being read
@@ -428,37 +464,39 @@ void HaystackEncodePieces(std::string_view block, const TPassword& password, int
     encode(block, password, width, put, sink, nullptr);
 }
 
-std::string HaystackDecode(std::string_view text, const TPassword& password, ProgressSink* sink) {
+namespace {
+
+// The decoding of a body whose symbols come from symbols, some bodySize characters long.
+std::string decode(HeaderValues header, SymbolReader& symbols, int64_t bodySize,
+                   const TPassword& password, ProgressSink* sink) {
     // HaystackDecodeReference, read bit by bit, is the plain form of this loop: after the
     // lead-in, every step reads a random nibble, skips nibble + the code's next character + 1
     // random bits, and takes the bit after them as data. Here a position in the body is a
     // symbol and a bit inside it, and the bits a step needs are taken from two symbols at once.
-    RequireAccessCode(password);
-    const ContainerParts parts = SplitContainer(text);
     const int32_t count = password.Count();
-    ScaledProgress progress(sink, 8 * static_cast<int64_t>(parts.body.size()));
-    SymbolReader symbols(parts.body);
+    ScaledProgress progress(sink, 8 * bodySize);
 
     int64_t codeSum = 0;
     for (int32_t i = 1; i <= count; ++i) codeSum += password.CharAt(i);
-    const auto expectedSteps = static_cast<size_t>(6 * static_cast<double>(parts.body.size()) /
+    const auto expectedSteps = static_cast<size_t>(6 * static_cast<double>(bodySize) /
                                                    (13.5 + static_cast<double>(codeSum) / count));
     DataBits data(expectedSteps / 8);
 
-    const int64_t lead = LeadInBits(password, parts.a, parts.b);
+    const int64_t lead = LeadInBits(password, header.a, header.b);
     // A reader meets the end only when it reads past it: in the lead-in, or at the data
     // bit, the last read of each step. The data bit and the next step's nibble are five
     // bits in a row, so one look at two symbols serves both.
     bool end = lead > 0 && !symbols.has((lead - 1) / 6);
     int64_t symbol = lead / 6;                           // where the step begins: this symbol,
     auto bitInSymbol = static_cast<uint32_t>(lead % 6);  // at this bit of it (0..6)
-    SymbolReader::Run run{nullptr, 0};
+    SymbolReader::Run run{nullptr, 0, 0};
     // The twelve bits of symbols at and at + 1, 0 where they do not exist; exists tells
     // whether the first does. Inside the run of the last symbol found, no lookup is needed.
     auto twoSymbols = [&](int64_t at, bool& exists) {
         if (at + 1 < run.limit) {
             exists = true;
-            return symbols.valueOf(run.chars[at]) | symbols.valueOf(run.chars[at + 1]) << 6;
+            const char* chars = run.chars + (at - run.first);
+            return symbols.valueOf(chars[0]) | symbols.valueOf(chars[1]) << 6;
         }
         const uint32_t bits = symbols.pair(at, exists);
         run = symbols.run();
@@ -490,6 +528,24 @@ std::string HaystackDecode(std::string_view text, const TPassword& password, Pro
     }
     progress.Hide();
     return data.take();
+}
+
+}  // namespace
+
+std::string HaystackDecode(std::string_view text, const TPassword& password, ProgressSink* sink) {
+    RequireAccessCode(password);
+    const ContainerParts parts = SplitContainer(text);
+    SymbolReader symbols(parts.body);
+    return decode({parts.a, parts.b}, symbols, static_cast<int64_t>(parts.body.size()), password,
+                  sink);
+}
+
+std::string HaystackDecodePieces(std::array<char, 2> header, const BodyReader& read,
+                                 int64_t bodySize, const TPassword& password, ProgressSink* sink) {
+    RequireAccessCode(password);
+    const HeaderValues values = ValuesOfHeader(header[0], header[1]);
+    SymbolReader symbols(read);
+    return decode(values, symbols, bodySize, password, sink);
 }
 
 }  // namespace velumo

@@ -56,4 +56,15 @@ void HaystackEncodePieces(std::string_view block, const TPassword& password, int
 std::string HaystackDecode(std::string_view text, const TPassword& password,
                            ProgressSink* sink = nullptr);
 
+// Reads the next bytes of a container body into `into`, at most room of them, and returns how
+// many; 0 only at the body's end.
+using BodyReader = std::function<size_t(char* into, size_t room)>;
+
+// HaystackDecode for a container text whose first two characters are header and whose body,
+// some bodySize bytes (which only the progress shown relies on), read hands over piece by piece,
+// so that it is never held whole.
+std::string HaystackDecodePieces(std::array<char, 2> header, const BodyReader& read,
+                                 int64_t bodySize, const TPassword& password,
+                                 ProgressSink* sink = nullptr);
+
 }  // namespace velumo

@@ -25,13 +25,18 @@ int64_t LeadInBits(const TPassword& password, int32_t h1, int32_t h2) {
     return n >= 0 ? n + 1 : 0;
 }
 
+HeaderValues ValuesOfHeader(char first, char second) {
+    const int32_t a = static_cast<uint8_t>(first) - 48;
+    const int32_t b = static_cast<uint8_t>(second) - 48;
+    if (a * 64 + b < 0) throw Error("Der Kopf des Containers ist ungültig");
+    return {a, b};
+}
+
 ContainerParts SplitContainer(std::string_view text) {
     if (text.size() < 2) throw Error("Der Container ist zu kurz");
-    const int32_t a = static_cast<uint8_t>(text[0]) - 48;
-    const int32_t b = static_cast<uint8_t>(text[1]) - 48;
-    if (a * 64 + b < 0) throw Error("Der Kopf des Containers ist ungültig");
+    const HeaderValues header = ValuesOfHeader(text[0], text[1]);
     const size_t lf = text.find('\n');
-    return {a, b, lf == std::string_view::npos ? text : text.substr(lf + 1)};
+    return {header.a, header.b, lf == std::string_view::npos ? text : text.substr(lf + 1)};
 }
 
 ScaledProgress::ScaledProgress(ProgressSink* sink, int64_t max) : sink_(sink) {

@@ -22,6 +22,16 @@ std::string HeaderLine(int32_t h1, int32_t h2, int32_t width);
 // The number of random bits before the first step for the header values h1 and h2.
 int64_t LeadInBits(const TPassword& password, int32_t h1, int32_t h2);
 
+// The values of a container's two header characters, which place the first step.
+struct HeaderValues {
+    int32_t a;
+    int32_t b;
+};
+
+// The values of the header characters first and second; throws Error when they give a negative
+// start position.
+HeaderValues ValuesOfHeader(char first, char second);
+
 // A container text taken apart: the header values and the body.
 struct ContainerParts {
     int32_t a;

@@ -2,11 +2,12 @@
 
 #include <limits>
 
-#include "container.h"
 #include "error.h"
 #include "haystack_frame.h"
+#include "readfile.h"
 #include "secret.h"
 #include "textblock.h"
+#include "writefile.h"
 
 namespace velumo {
 
@@ -28,12 +29,13 @@ void SaveLinesToContainer(const std::vector<std::string>& lines, const TPassword
 
 void OpenContainer(const std::string& fileName, const TPassword& password, int32_t& lineWidth,
                    std::string& scrambled, TDynamicArray& positions, ProgressSink* sink) {
-    std::string decoded;
+    ContainerReader file(fileName);
+    lineWidth = file.lineWidth();
+    std::string decoded = HaystackDecodePieces(
+        file.headerCharacters(),
+        [&file](char* into, size_t room) { return file.readBody(into, room); }, file.bodySize(),
+        password, sink);
     WipeOnExit wipeDecoded(decoded);
-    UseContainerText(fileName, lineWidth, [&](std::string_view text) {
-        wipe(decoded);
-        decoded = HaystackDecode(text, password, sink);
-    });
     if (decoded.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
         throw Error("Datei " + fileName + " ist zu groß");
     }

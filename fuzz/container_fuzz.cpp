@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/container.h"
+#include "core/containerformat.h"
 #include "core/error.h"
 #include "core/haystack.h"
 #include "core/pipeline.h"

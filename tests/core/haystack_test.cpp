@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -274,6 +276,36 @@ TEST(FastDecoder, ReturnsExactlyWhatTheReferenceReturns) {
                         << "variant of " << variant.size() << " bytes";
                 }
             }
+        }
+    }
+}
+
+// The body of text handed over in pieces of random sizes, as a file read in pieces gives it.
+std::string decodeInPieces(const std::string& text, const TPassword& password, ProgressSink* sink) {
+    std::string_view body = SplitContainer(text).body;
+    std::mt19937_64 gen(text.size());
+    const BodyReader read = [&](char* into, size_t room) {
+        const size_t size = std::min({body.size(), room, size_t{1} + gen() % 5000});
+        std::copy_n(body.data(), size, into);
+        body.remove_prefix(size);
+        return size;
+    };
+    return HaystackDecodePieces({text[0], text[1]}, read, static_cast<int64_t>(body.size()),
+                                password, sink);
+}
+
+TEST(HaystackDecodePieces, ReturnsWhatTheWholeTextGives) {
+    // Bodies of some 2 MB, so that the window the pieces pass through is refilled.
+    TypedPassword writer("Nadel \xfc 9"), other("Nadel \xfc 8");
+    const std::string block = randomBytes(15000, 12);
+    const std::string text = HaystackEncode(block, writer.password, 9);
+    ASSERT_GT(text.size(), size_t{2} << 20);
+    for (const std::string& variant : variantsOf(text, 3)) {
+        if (variant.find('\n') == std::string::npos) continue;
+        for (const TPassword* reader : {&writer.password, &other.password}) {
+            ASSERT_EQ(outcome(decodeInPieces, variant, *reader),
+                      outcome(HaystackDecode, variant, *reader))
+                << "variant of " << variant.size() << " bytes";
         }
     }
 }

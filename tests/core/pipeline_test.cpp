@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "core/container.h"
 #include "core/error.h"
 #include "core/haystack.h"
+#include "core/readfile.h"
 #include "core/textblock.h"
+#include "core/writefile.h"
 #include "support/fakes.h"
 #include "support/killedmidway.h"
 
@@ -98,6 +99,36 @@ TEST_F(Pipeline, WrongCodeIsNoError) {
     OpenContainer(container(), other.password, lineWidth, scrambled, positions);
     EXPECT_EQ(lineWidth, 7);
     EXPECT_EQ(positions.size(), scrambled.size());
+}
+
+TEST_F(Pipeline, ContainerWithOtherLineBreaksOpensTheSame) {
+    // Some 2 MB of container, so that reading it passes through several pieces.
+    TypedPassword code("richtig");
+    TDynamicArray positions;
+    SaveLinesToContainer(Lines(200, std::string(80, 'k')), code.password, container(), positions);
+    const std::string written = ReadWholeFile(container());
+    ASSERT_GT(written.size(), size_t{2} << 20);
+    const auto opened = [&](const std::string& bytes) {
+        std::ofstream(container(), std::ios::binary | std::ios::trunc) << bytes;
+        int32_t lineWidth = 0;
+        std::string scrambled;
+        OpenContainer(container(), code.password, lineWidth, scrambled, positions);
+        return std::to_string(lineWidth) + ":" + scrambled;
+    };
+    const std::string expected = opened(written);
+    const auto replaced = [&](const std::string& breakAfter) {
+        std::string bytes;
+        for (const char c : written) {
+            if (c != '\r') bytes += c == '\n' ? breakAfter : std::string(1, c);
+        }
+        return bytes;
+    };
+    const size_t headerEnd = written.find('\r');
+    const std::string longHeader =
+        written.substr(0, headerEnd) + std::string(100000, '~') + written.substr(headerEnd);
+    for (const std::string& bytes : {replaced("\n"), replaced("\r"), longHeader}) {
+        EXPECT_EQ(opened(bytes), expected);
+    }
 }
 
 TEST_F(Pipeline, FailedOpenChangesNothing) {

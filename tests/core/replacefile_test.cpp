@@ -11,22 +11,18 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <fstream>
-#include <sstream>
 #include <string>
 
-#include "core/container.h"
 #include "core/error.h"
+#include "core/readfile.h"
+#include "core/writefile.h"
+#include "support/files.h"
 #include "support/killedmidway.h"
 
 namespace velumo {
 namespace {
 
-std::string contentsOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using testing::contentsOf;
 
 class Replacements : public ::testing::Test {
 protected:
@@ -128,8 +124,7 @@ TEST_F(Replacements, LinkToAPipeIsRefused) {
     ASSERT_EQ(::stat(container().c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
     // Reading does not wait for a writer.
-    int32_t width = 0;
-    EXPECT_THROW(ReadContainer(container(), width), Error);
+    EXPECT_THROW(ContainerReader{container()}, Error);
 }
 
 TEST_F(Replacements, AppendOnlyFolderGetsNoTemporaryFile) {

@@ -15,7 +15,7 @@
 #include <algorithm>
 
 #include "core/clock.h"
-#include "core/container.h"
+#include "core/containerformat.h"
 #include "core/random.h"
 #include "core/replacefile.h"
 #include "helptext.h"

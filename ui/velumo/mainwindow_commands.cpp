@@ -3,13 +3,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "core/container.h"
 #include "core/error.h"
 #include "core/pipeline.h"
+#include "core/readfile.h"
 #include "core/replacefile.h"
 #include "core/savecost.h"
 #include "core/secret.h"
 #include "core/textblock.h"
+#include "core/writefile.h"
 #include "mainwindow.h"
 #include "memotext.h"
 #include "ui/platform/cp1252text.h"

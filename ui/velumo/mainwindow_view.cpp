@@ -7,7 +7,7 @@
 #include <QSignalBlocker>
 
 #include "cellpainter.h"
-#include "core/container.h"
+#include "core/containerformat.h"
 #include "core/error.h"
 #include "core/pipeline.h"
 #include "core/secret.h"

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <fstream>
 
@@ -182,8 +183,10 @@ void limitAddressSpace(rlim_t room) {
 }
 
 TEST_F(WindowTest, RunningOutOfMemorySaysSo) {
-    // A container of some 30 MB, which the edit cannot read into 16 MB.
-    writeContainer(std::vector<std::string>(3000, std::string(63, 'x')));
+    // A container followed by a hole of 8 GB: a body that long decodes to more than 16 MB,
+    // which the edit sets room aside for before it reads on.
+    writeContainer({"kurz"});
+    ASSERT_TRUE(QFile::resize(dir.filePath(QStringLiteral("velumo1.txt")), qint64{8} << 30));
     const auto underLimit = [&] {
         readyForm();
         dialog->answers.push_back(
