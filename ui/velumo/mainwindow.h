@@ -136,14 +136,6 @@ private:
     // Shows the buttons of the text again after a failed save, so the user can retry or export.
     void restoreAfterFailedSave();
     void showScattered();
-    // A character of the view and the top-left corner of its cell.
-    struct Cell {
-        QPoint origin;
-        uint8_t ch;
-    };
-    // Draws cells onto the canvas and empties the list; repaints only them, or the whole
-    // window (once) when repaintAll is set.
-    void drawCells(std::vector<Cell>& cells, bool& repaintAll);
     void drawScattered(int32_t topRow, Shared<const std::string> text,
                        Shared<const TDynamicArray> positions, bool slow);
 

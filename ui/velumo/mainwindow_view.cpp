@@ -1,16 +1,14 @@
 // The scattered view of the main window: the container's text drawn straight onto the canvas.
 #include <QFileInfo>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
 
-#include "cellpainter.h"
+#include "cellbatch.h"
 #include "core/container.h"
 #include "core/error.h"
 #include "core/pipeline.h"
-#include "core/secret.h"
 #include "mainwindow.h"
 #include "scatteredlayout.h"
 #include "ui/platform/errorbox.h"
@@ -20,21 +18,8 @@ namespace velumo::ui {
 namespace {
 
 const QColor kViewBackground(250, 250, 255);
-// At most this many characters wait to be drawn (a bound for very wide windows).
-constexpr size_t kBatch = size_t{1} << 16;
 
 }  // namespace
-
-void MainWindow::drawCells(std::vector<Cell>& cells, bool& repaintAll) {
-    if (cells.empty() && !repaintAll) return;
-    QRect area = repaintAll ? rect() : QRect();
-    repaintAll = false;
-    for (const Cell& cell : cells) area |= QRect(cell.origin, QSize(kCellWidth, kCellHeight));
-    QPainter painter = canvas_.begin(area);
-    CellPainter painterOfCells(painter, brushColour_);
-    for (const Cell& cell : cells) painterOfCells.draw(cell.origin, cell.ch);
-    cells.clear();
-}
 
 void MainWindow::viewContainer() {
     guarded([this] {
@@ -138,7 +123,6 @@ void MainWindow::drawScattered(int32_t topRow, Shared<const std::string> text,
     // The fill shows together with the first characters drawn on it, which spares a pass at
     // full speed one repaint of the whole window.
     canvasFill(kViewBackground, false);
-    bool repaintAll = true;
     scrollBar_->setMaximum(static_cast<int>(static_cast<int64_t>(text->size()) / lineWidth));
     scrollBar_->setGeometry(scrollBar_->x(), 0, scrollBar_->width(), height());
     const int leftColumn = fitColumnScrollBar(lineWidth, width);
@@ -155,16 +139,14 @@ void MainWindow::drawScattered(int32_t topRow, Shared<const std::string> text,
     const char* bytes = block.data();
     const int32_t* entries = table.data();
     PauseSchedule pauses;
-    // Characters wait here until a pause or the end of the pass draws them, so that a pass at
-    // full speed draws at once and processes its messages without a repaint each time.
-    // Nothing is lost by the wait: when a nested pass fills the canvas meanwhile, which
-    // would have erased them, they are dropped instead.
-    std::vector<Cell> pending;
-    WipeOnExit wipePending(pending);
+    // Characters wait in the batch until a pause or the end of the pass draws them, so that a
+    // pass at full speed draws at once and processes its messages without a repaint each time.
+    CellBatch batch(canvas_, brushColour_);
     const auto processKeepingPending = [&] {
         const uint64_t fills = fillCount_;
         const bool open = processMessages();
-        if (fillCount_ != fills) pending.clear();
+        // A nested pass filled the canvas meanwhile, which would have erased them.
+        if (fillCount_ != fills) batch.drop();
         return open;
     };
     int64_t i = 0;
@@ -172,7 +154,7 @@ void MainWindow::drawScattered(int32_t topRow, Shared<const std::string> text,
         if (closing_) return;
         bool atTop = slow && scrollBar_->value() == 0;
         if (atTop && pauses.due(i)) {
-            drawCells(pending, repaintAll);
+            batch.flush();
             options_.sleep(8);
             if (!processKeepingPending()) return;
             atTop = slow && scrollBar_->value() == 0;
@@ -200,14 +182,13 @@ void MainWindow::drawScattered(int32_t topRow, Shared<const std::string> text,
             const int64_t screenColumn = cell.column - leftColumn;
             if (screenRow >= 0 && screenRow <= extraRows && screenColumn >= -1 &&
                 screenColumn <= lastColumn) {
-                pending.push_back(
-                    {cellOrigin(static_cast<int>(screenColumn), static_cast<int>(screenRow)), ch});
+                batch.draw(cellOrigin(static_cast<int>(screenColumn), static_cast<int>(screenRow)),
+                           ch);
             }
         });
         i = end;
-        if (pending.size() >= kBatch) drawCells(pending, repaintAll);
     }
-    drawCells(pending, repaintAll);
+    batch.flush();
 }
 
 }  // namespace velumo::ui
