@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -136,14 +137,12 @@ private:
     // Shows the buttons of the text again after a failed save, so the user can retry or export.
     void restoreAfterFailedSave();
     void showScattered();
-    // A character of the view and the top-left corner of its cell.
-    struct Cell {
-        QPoint origin;
-        uint8_t ch;
-    };
-    // Draws cells onto the canvas and empties the list; repaints only them, or the whole
-    // window (once) when repaintAll is set.
-    void drawCells(std::vector<Cell>& cells, bool& repaintAll);
+    // Sizes the window and its scroll bars for a text of textLength in lines of lineWidth and
+    // fills the canvas for a drawing pass, letting messages through on the way; the first
+    // column to show, or nothing once the window began closing.
+    std::optional<int> prepareView(int32_t lineWidth, int64_t textLength);
+    // Draws the characters of text whose cells lie in the rows from topRow on, from the
+    // horizontal scroll bar's first column; a slow pass pauses at the top of the text.
     void drawScattered(int32_t topRow, Shared<const std::string> text,
                        Shared<const TDynamicArray> positions, bool slow);
 

@@ -1,16 +1,15 @@
 // The scattered view of the main window: the container's text drawn straight onto the canvas.
 #include <QFileInfo>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <optional>
 
-#include "cellpainter.h"
+#include "cellbatch.h"
 #include "core/containerformat.h"
 #include "core/error.h"
 #include "core/pipeline.h"
-#include "core/secret.h"
 #include "mainwindow.h"
 #include "scatteredlayout.h"
 #include "ui/platform/errorbox.h"
@@ -20,21 +19,13 @@ namespace velumo::ui {
 namespace {
 
 const QColor kViewBackground(250, 250, 255);
-// At most this many characters wait to be drawn (a bound for very wide windows).
-constexpr size_t kBatch = size_t{1} << 16;
+// A pass looks whether messages are due at every multiple of this many characters. At full
+// speed it meets such a point every few microseconds, and a turn of the message loop costs
+// about as long; once a millisecond is as quick to answer any input and leaves the pass its
+// speed.
+constexpr int64_t kMessageStep = 512;
 
 }  // namespace
-
-void MainWindow::drawCells(std::vector<Cell>& cells, bool& repaintAll) {
-    if (cells.empty() && !repaintAll) return;
-    QRect area = repaintAll ? rect() : QRect();
-    repaintAll = false;
-    for (const Cell& cell : cells) area |= QRect(cell.origin, QSize(kCellWidth, kCellHeight));
-    QPainter painter = canvas_.begin(area);
-    CellPainter painterOfCells(painter, brushColour_);
-    for (const Cell& cell : cells) painterOfCells.draw(cell.origin, cell.ch);
-    cells.clear();
-}
 
 void MainWindow::viewContainer() {
     guarded([this] {
@@ -119,95 +110,85 @@ int MainWindow::fitColumnScrollBar(int32_t lineWidth, int windowWidth) {
     return columnScrollBar_->value();
 }
 
+std::optional<int> MainWindow::prepareView(int32_t lineWidth, int64_t textLength) {
+    // Lines wider than the screen are scrolled sideways instead; the canvas, as large as the
+    // window, never grows with the text.
+    const int width = fittedToScreen(*this, QSize(windowWidthFor(lineWidth), height())).width();
+    resize(width, height());
+    // A new width runs the resize handler at once, and the window may close in its pass.
+    if (closing_) return std::nullopt;
+    keepInsideScreen(*this);
+    scrollBar_->move(scrollBarLeftFor(width), scrollBar_->y());
+    scrollBar_->setPageStep(pageStepFor(height()));
+    if (!processMessages()) return std::nullopt;
+    // The fill shows together with the first characters drawn on it, which spares a pass at
+    // full speed one repaint of the whole window.
+    canvasFill(kViewBackground, false);
+    scrollBar_->setMaximum(static_cast<int>(textLength / lineWidth));
+    scrollBar_->setGeometry(scrollBar_->x(), 0, scrollBar_->width(), height());
+    return fitColumnScrollBar(lineWidth, width);
+}
+
 void MainWindow::drawScattered(int32_t topRow, Shared<const std::string> text,
                                Shared<const TDynamicArray> positions, bool slow) {
     // The pass keeps the width it started with, so nothing run meanwhile can make it divide
     // by a width of 0.
     const int32_t lineWidth = lineWidth_;
     if (lineWidth < 1 || closing_) return;
-    // Lines wider than the screen are scrolled sideways instead; the canvas, as large as the
-    // window, never grows with the text.
-    const int width = fittedToScreen(*this, QSize(windowWidthFor(lineWidth), height())).width();
-    resize(width, height());
-    // A new width runs the resize handler at once, and the window may close in its pass.
-    if (closing_) return;
-    keepInsideScreen(*this);
-    scrollBar_->move(scrollBarLeftFor(width), scrollBar_->y());
-    scrollBar_->setPageStep(pageStepFor(height()));
-    if (!processMessages()) return;
-    // The fill shows together with the first characters drawn on it, which spares a pass at
-    // full speed one repaint of the whole window.
-    canvasFill(kViewBackground, false);
-    bool repaintAll = true;
-    scrollBar_->setMaximum(static_cast<int>(static_cast<int64_t>(text->size()) / lineWidth));
-    scrollBar_->setGeometry(scrollBar_->x(), 0, scrollBar_->width(), height());
-    const int leftColumn = fitColumnScrollBar(lineWidth, width);
-
     const std::string& block = *text;
     const TDynamicArray& table = *positions;
-    const int64_t length = static_cast<int64_t>(block.size());
+    const auto length = static_cast<int64_t>(block.size());
+    const std::optional<int> leftColumn = prepareView(lineWidth, length);
+    if (!leftColumn) return;
     // Entries the table lacks are not drawn: a block decoded for editing can be longer than
     // the table of a later save.
     const int64_t drawable = std::min<int64_t>(length, static_cast<int64_t>(table.size()));
+    // Rows topRow to topRow + extraRows are drawn.
     const int64_t extraRows = extraRowsFor(height());
-    const int64_t firstVisible = int64_t{topRow} * lineWidth;
-    const auto visibleSpan = static_cast<uint64_t>((extraRows + 1) * lineWidth);
-    const char* bytes = block.data();
-    const int32_t* entries = table.data();
+
     PauseSchedule pauses;
-    // Characters wait here until a pause or the end of the pass draws them, so that a pass at
-    // full speed draws at once and processes its messages without a repaint each time.
-    // Nothing is lost by the wait: when a nested pass fills the canvas meanwhile, which
-    // would have erased them, they are dropped instead.
-    std::vector<Cell> pending;
-    WipeOnExit wipePending(pending);
-    const auto processKeepingPending = [&] {
+    const auto atTop = [&] { return slow && scrollBar_->value() == 0; };
+    // Characters wait in the batch until a pause or the end of the pass draws them, so that a
+    // pass at full speed draws at once and processes its messages without a repaint each time.
+    CellBatch batch(canvas_, brushColour_);
+    const auto letMessagesThrough = [&] {
         const uint64_t fills = fillCount_;
         const bool open = processMessages();
-        if (fillCount_ != fills) pending.clear();
+        // A nested pass filled the canvas meanwhile, which would have erased them.
+        if (fillCount_ != fills) batch.drop();
         return open;
     };
-    int64_t i = 0;
-    while (i < length) {
+    // Nothing changes for the pass between the points where it may pause or let messages
+    // through, so up to the next such point it passes over the positions whose entries lie
+    // outside the drawn rows: nearly all of a long text.
+    const DrawnRows rows(table.data(), drawable, int64_t{topRow} * lineWidth,
+                         static_cast<uint64_t>((extraRows + 1) * lineWidth));
+    const auto nextStop = [&](int64_t k) {
+        const int64_t messages = (k / kMessageStep + 1) * kMessageStep;
+        return atTop() ? std::min(messages, pauses.nextAfter(k)) : messages;
+    };
+
+    // Every position k of the block in order, but those passed over.
+    for (int64_t k = 0; k < length; k = rows.nextAfter(k, nextStop(k))) {
         if (closing_) return;
-        bool atTop = slow && scrollBar_->value() == 0;
-        if (atTop && pauses.due(i)) {
-            drawCells(pending, repaintAll);
+        if (atTop() && pauses.due(k)) {
+            batch.flush();
             options_.sleep(8);
-            if (!processKeepingPending()) return;
-            atTop = slow && scrollBar_->value() == 0;
+            if (!letMessagesThrough()) return;
         }
-        // At full speed a pass meets a point for messages every few microseconds, and a turn
-        // of the message loop costs about as long; once a millisecond is as quick to answer
-        // any input and leaves the pass its speed.
-        if (i % 512 == 0 && messagesDue()) {
-            if (!processKeepingPending()) return;
-            atTop = slow && scrollBar_->value() == 0;
-        }
-        // The characters up to the next pause or message processing, where nothing can change
-        // meanwhile. Rows TopRow to TopRow + extraRows hold exactly the block positions from
-        // firstVisible on, so most characters are passed over by a comparison.
-        int64_t end = std::min(length, (i / 512 + 1) * 512);
-        if (atTop) end = std::min(end, (i / pauses.step() + 1) * pauses.step());
+        if (k % kMessageStep == 0 && messagesDue() && !letMessagesThrough()) return;
+        const auto ch = static_cast<uint8_t>(block[k]);
+        if (ch <= 32 || k >= drawable) continue;
+        const BlockCell cell = cellOfPosition(table[k], lineWidth);
+        const int64_t screenRow = cell.row - topRow;
+        const int64_t screenColumn = cell.column - *leftColumn;
         // Columns beyond the scroll bar would show in the strip right of it.
-        const int64_t lastColumn = visibleColumnsFor(this->width()) - 1;
-        const int64_t walkEnd = std::min(end, drawable);
-        forEachEntryInRows(entries, i, walkEnd, firstVisible, visibleSpan, [&](int64_t k) {
-            const auto ch = static_cast<uint8_t>(bytes[k]);
-            if (ch <= 32) return;
-            const BlockCell cell = cellOfPosition(entries[k], lineWidth);
-            const int64_t screenRow = cell.row - topRow;
-            const int64_t screenColumn = cell.column - leftColumn;
-            if (screenRow >= 0 && screenRow <= extraRows && screenColumn >= -1 &&
-                screenColumn <= lastColumn) {
-                pending.push_back(
-                    {cellOrigin(static_cast<int>(screenColumn), static_cast<int>(screenRow)), ch});
-            }
-        });
-        i = end;
-        if (pending.size() >= kBatch) drawCells(pending, repaintAll);
+        if (screenRow >= 0 && screenRow <= extraRows && screenColumn >= -1 &&
+            screenColumn < visibleColumnsFor(width())) {
+            batch.draw(cellOrigin(static_cast<int>(screenColumn), static_cast<int>(screenRow)), ch);
+        }
     }
-    drawCells(pending, repaintAll);
+    batch.flush();
 }
 
 }  // namespace velumo::ui

@@ -2,11 +2,7 @@
 #pragma once
 
 #include <QPoint>
-#include <algorithm>
 #include <cstdint>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace velumo::ui {
 
@@ -56,44 +52,31 @@ public:
         step_ += 40;
         return true;
     }
-    // The step the next pause is measured against.
-    int64_t step() const { return step_; }
+    // The first character after i before which a pause can be due.
+    int64_t nextAfter(int64_t i) const { return (i / step_ + 1) * step_; }
 
 private:
     int64_t step_ = 10;
 };
 
-// Calls visit(k) for each k from begin to end (excluded), in order, whose table entry holds a
-// block position from firstVisible + 1 to firstVisible + span (the rows a pass draws) or 0 or
-// less. A pass walks the whole table, so this test runs four entries at a time where it can.
-template <typename Visit>
-void forEachEntryInRows(const int32_t* entries, int64_t begin, int64_t end, int64_t firstVisible,
-                        uint64_t span, Visit&& visit) {
+// The block positions whose table entries lie in the rows a pass draws, found at speed: a pass
+// walks the whole table, and nearly all of a long text lies outside those rows.
+class DrawnRows {
+public:
+    // The rows holding block positions firstVisible + 1 to firstVisible + span, looked up in
+    // entries[0] to entries[count - 1]; entries of 0 or less count as inside, as the table's
+    // closing 0 can lie in the top row.
+    DrawnRows(const int32_t* entries, int64_t count, int64_t firstVisible, uint64_t span);
+    // The first position after k and before stop whose entry lies in the rows; stop when none
+    // does.
+    int64_t nextAfter(int64_t k, int64_t stop) const;
+
+private:
+    const int32_t* entries_;
+    int64_t count_;
     // Positions never exceed 2^31, so the distance from the first visible one fits in 32 bits.
-    const auto base = static_cast<uint32_t>(firstVisible + 1);
-    const auto width = static_cast<uint32_t>(std::min<uint64_t>(span, uint64_t{1} << 31));
-    int64_t k = begin;
-#if defined(__SSE2__)
-    // SSE2 compares signed only; flipping the top bit turns the unsigned test into one.
-    const __m128i baseV = _mm_set1_epi32(static_cast<int32_t>(base));
-    const __m128i flip = _mm_set1_epi32(INT32_MIN);
-    const __m128i widthV = _mm_set1_epi32(static_cast<int32_t>(width ^ 0x80000000u));
-    const __m128i one = _mm_set1_epi32(1);
-    const auto hits = [&](int64_t at) {
-        const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + at));
-        const __m128i distance = _mm_xor_si128(_mm_sub_epi32(e, baseV), flip);
-        const __m128i hit =
-            _mm_or_si128(_mm_cmplt_epi32(distance, widthV), _mm_cmplt_epi32(e, one));
-        return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(hit)));
-    };
-    for (; k + 16 <= end; k += 16) {
-        unsigned mask = hits(k) | hits(k + 4) << 4 | hits(k + 8) << 8 | hits(k + 12) << 12;
-        for (; mask != 0; mask &= mask - 1) visit(k + __builtin_ctz(mask));
-    }
-#endif
-    for (; k < end; ++k) {
-        if (static_cast<uint32_t>(entries[k]) - base < width || entries[k] <= 0) visit(k);
-    }
-}
+    uint32_t base_;
+    uint32_t width_;
+};
 
 }  // namespace velumo::ui

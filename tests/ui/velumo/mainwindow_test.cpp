@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QProgressBar>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 
 #include "ui/velumo/helptext.h"
@@ -20,21 +21,6 @@ using Step = std::function<void(WindowTest&)>;
 QString withoutTrailingBlanks(QString text) {
     static const QRegularExpression blanks(QStringLiteral(" +(\n|$)"));
     return text.replace(blanks, QStringLiteral("\\1"));
-}
-
-// True when some pixel of rect is dark, as a drawn character's are.
-bool inkIn(const QImage& image, QRect rect) {
-    rect &= image.rect();
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        for (int x = rect.left(); x <= rect.right(); ++x) {
-            if (qGray(image.pixel(x, y)) < 160) return true;
-        }
-    }
-    return false;
-}
-
-QRect cellRect(int column, int screenRow) {
-    return {cellOrigin(column, screenRow), QSize(kCellWidth, kCellHeight)};
 }
 
 // What a state shows: which controls are visible ("+"), in the order versionLabel_, textEdit_,
@@ -442,6 +428,36 @@ TEST_F(ViewTest, PassProcessesMessagesEvery512CharactersAtMostOnceAMillisecond) 
         scrollBar()->setValue(scrollBar()->value() == 1 ? 2 : 1);
         EXPECT_EQ(processed, expected) << "clock step " << step;
     }
+}
+
+TEST_F(ViewTest, CharactersGatheredBeforeANestedPassFillsTheCanvasStayErased) {
+    std::vector<std::string> lines(40);  // rows 2 on are blank
+    lines[0] = std::string(30, 'x');
+    lines[1] = std::string(30, 'y');
+    view(lines);
+    const int32_t width = form->lineWidth();
+    ASSERT_GT(form->scrambled().size(), 1024u);
+    // The pass from row 1 lets messages through before its first character, at it and at
+    // character 512; there the user scrolls on to row 2, whose pass leaves a blank top row.
+    int processed = 0;
+    beforeProcessing = [&] {
+        if (++processed == 3) scrollBar()->setValue(2);
+    };
+    scrollBar()->setValue(1);
+    ASSERT_GE(processed, 3);
+    // Row 1's characters that the first pass met before the nested fill were erased by it; it
+    // draws the others on the top row afterwards.
+    const TDynamicArray& table = form->positions();
+    int before = 0;
+    for (int column = 0; column < 30; ++column) {
+        const auto entry = std::find(table.begin(), table.end(), width + column + 1);
+        ASSERT_NE(entry, table.end());
+        const bool metBefore = entry - table.begin() < 512;
+        before += metBefore;
+        EXPECT_EQ(inkIn(form->canvas().image(), cellRect(column, 0)), !metBefore) << column;
+    }
+    EXPECT_GT(before, 0);
+    EXPECT_LT(before, 30);
 }
 
 struct MissingCase {

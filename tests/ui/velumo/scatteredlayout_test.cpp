@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+#include <algorithm>
 #include <vector>
 
 namespace velumo::ui {
@@ -65,8 +66,14 @@ TEST(ScatteredLayout, PausesFallAtZeroThenEveryFortyFromFifty) {
     for (const auto& c : cases) {
         PauseSchedule schedule;
         std::vector<int64_t> pauses;
+        int64_t next = 0;
         for (int64_t i = 0; i < c.length; ++i) {
-            if (schedule.due(i)) pauses.push_back(i);
+            if (schedule.due(i)) {
+                pauses.push_back(i);
+                // A pass walks at speed up to the character nextAfter names, never past a pause.
+                EXPECT_LE(next, i) << c.length;
+            }
+            if (i >= next) next = schedule.nextAfter(i);
         }
         EXPECT_EQ(pauses, c.pauses) << c.length;
     }
@@ -80,23 +87,28 @@ TEST(ScatteredLayout, EntriesInTheDrawnRowsAreFoundAsOneByOne) {
     entries[999] = 0;
     entries[500] = -3;
     entries[17] = INT32_MAX;
+    const auto count = static_cast<int64_t>(entries.size());
     const struct {
         int64_t firstVisible;
         uint64_t span;
     } cases[] = {{0, 81}, {81, 162}, {1100, 5000}, {0, 0}, {2000, 100}, {0, uint64_t{1} << 40}};
     for (const auto& c : cases) {
-        for (const auto& [begin, end] : {std::pair<int64_t, int64_t>{0, 1000}, {3, 530}}) {
+        const DrawnRows rows(entries.data(), count, c.firstVisible, c.span);
+        // Walks from before begin up to a stop at end, which may lie beyond the table.
+        for (const auto& [begin, end] :
+             {std::pair<int64_t, int64_t>{0, 1000}, {3, 530}, {990, 1100}, {5, 6}}) {
             std::vector<int64_t> expected, found;
-            for (int64_t k = begin; k < end; ++k) {
+            for (int64_t k = begin; k < std::min(end, count); ++k) {
                 const int64_t p = int64_t{entries[k]} - 1;
                 if (p < 0 ||
                     (p >= c.firstVisible && static_cast<uint64_t>(p - c.firstVisible) < c.span)) {
                     expected.push_back(k);
                 }
             }
-            forEachEntryInRows(entries.data(), begin, end, c.firstVisible, c.span,
-                               [&](int64_t k) { found.push_back(k); });
-            EXPECT_EQ(found, expected) << c.firstVisible << " + " << c.span;
+            int64_t k = rows.nextAfter(begin - 1, end);
+            for (; k < end; k = rows.nextAfter(k, end)) found.push_back(k);
+            EXPECT_EQ(found, expected) << c.firstVisible << " + " << c.span << " from " << begin;
+            EXPECT_EQ(k, end) << "the walk passed its stop";
         }
     }
 }

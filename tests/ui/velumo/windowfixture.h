@@ -1,5 +1,5 @@
 // A main window in a temporary folder, with its entry window, file dialog and error box
-// answered by the test.
+// answered by the test; and a look at the cells of its canvas.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -20,8 +21,25 @@
 #include "core/password.h"
 #include "core/pipeline.h"
 #include "ui/velumo/mainwindow.h"
+#include "ui/velumo/scatteredlayout.h"
 
 namespace velumo::ui::testing {
+
+// True when some pixel of rect is dark, as a drawn character's are.
+inline bool inkIn(const QImage& image, QRect rect) {
+    rect &= image.rect();
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            if (qGray(image.pixel(x, y)) < 160) return true;
+        }
+    }
+    return false;
+}
+
+// The cell of a column in a screen row of the scattered view.
+inline QRect cellRect(int column, int screenRow) {
+    return {cellOrigin(column, screenRow), QSize(kCellWidth, kCellHeight)};
+}
 
 // Answers each run of the dialog from a queue: a file name, or nothing for Cancel.
 class FakeOpenDialog final : public OpenDialog {
