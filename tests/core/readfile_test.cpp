@@ -105,12 +105,16 @@ TEST_F(ContainerFiles, ReadingAgreesWithJoiningTheLinesFirst) {
 }
 
 TEST_F(ContainerFiles, HeaderLineLongerThanAPieceOfTheFile) {
-    const std::string header = "AX" + std::string(100000, ' ') + "42" + kSentence;
-    putFile(path("c.txt"), header + "\nbody");
-    ContainerReader reader(path("c.txt"));
-    EXPECT_EQ(reader.lineWidth(), 42);
-    EXPECT_EQ(reader.bodySize(), 4);
-    EXPECT_EQ(bodyOf(reader, 1 << 20), "body");
+    // The file is read in pieces of 64 KiB: the second header puts its CR at the end of the
+    // first piece and its LF at the start of the next.
+    for (const size_t blanks : {size_t{100000}, size_t{65536 - 5 - kSentence.size()}}) {
+        const std::string header = "AX" + std::string(blanks, ' ') + "42" + kSentence;
+        putFile(path("c.txt"), header + "\r\nbody");
+        ContainerReader reader(path("c.txt"));
+        EXPECT_EQ(reader.lineWidth(), 42);
+        EXPECT_EQ(reader.bodySize(), 4);
+        EXPECT_EQ(bodyOf(reader, 1 << 20), "body") << header.size();
+    }
 }
 
 TEST_F(ContainerFiles, FileShortenedWhileReadIsAnError) {
