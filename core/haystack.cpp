@@ -210,6 +210,7 @@ public:
     [[gnu::noinline]] uint32_t pair(int64_t s, bool& exists) {
         exists = has(s);
         if (!exists) return 0;
+        // Asking for s + 1 may move the window past s, so s is read first.
         const uint32_t first = at(s);
         return first | valueOrZero(s + 1) << 6;
     }
