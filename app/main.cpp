@@ -1,28 +1,15 @@
 // The program velumo1: hardens the process, shows the main window and runs the event loop.
-#include <sys/prctl.h>
-#include <sys/resource.h>
-
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
+#include "app/hardening.h"
 #include "ui/platform/errorbox.h"
 #include "ui/velumo/mainwindow.h"
 
-namespace {
-
-// No core dump and no debugger attachment may reveal the access code or the text.
-void hardenProcess() {
-    const rlimit noCore{0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
-    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-    hardenProcess();
+    velumo::HardenProcess();
     QApplication application(argc, argv);
     // The name, not the display name: X11 appends a display name to every window title, and
     // the main window's title bar is meant to show nothing.

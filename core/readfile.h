@@ -4,10 +4,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace velumo {
+
+class InputFile;
 
 // Reads a whole file. Throws Error "Datei %s kann nicht geöffnet werden", and refuses pipes,
 // devices and sockets, which could block or never end.
@@ -41,7 +44,7 @@ private:
     size_t readFile(char* into, size_t room);
 
     std::string path_;
-    int fd_ = -1;
+    std::unique_ptr<InputFile> file_;
     uint64_t fileSize_ = 0;
     uint64_t fileRead_ = 0;
     std::vector<char> start_;  // the file's first bytes, read with the header line

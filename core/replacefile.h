@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -29,8 +30,9 @@ public:
     bool write(const char* data, size_t size);
     // The error for the last failed write: "Stream-Write-Fehler" with cause, file and note.
     std::string writeError() const;
-    // The open file, for hints to the kernel.
-    int handle() const { return fd_; }
+    // Starts storing length bytes from offset from on the disk without waiting for them, so
+    // that little is left for commit to flush; only a hint.
+    void startWriteBack(uint64_t from, uint64_t length);
     // Stores the new version durably and puts it in the old one's place. Throws Error.
     void commit();
 
@@ -43,9 +45,9 @@ private:
     std::string folder_;
     std::string name_;       // of the file replaced, inside folder_
     std::string temporary_;  // the temporary name, once the new version has one
-    int folderFd_ = -1;
-    int fd_ = -1;
-    int error_ = 0;
+    int folderFd_ = -1;      // unused on Windows
+    int fd_ = -1;            // on Windows the C runtime's descriptor over the file's handle
+    int error_ = 0;          // errno, or on Windows the system's error code
     bool committed_ = false;
 };
 
@@ -57,10 +59,15 @@ int RemoveReplacementLeftovers(const std::string& path);
 // when it names nothing yet.
 std::string FollowLinks(const std::string& path);
 
+// The prefix of every temporary name for the file called name.
+std::string TemporaryReplacementPrefix(const std::string& name);
+// A fresh temporary name for the file called name: the prefix and eight random hex digits.
+std::string NewTemporaryReplacementName(const std::string& name);
+
 // Lets tests go without unnamed temporary files and stop a replacement at "sync" (before its
 // data is flushed) or "rename" (when it has its temporary name).
 struct ReplacementTestHooks {
-    bool unnamedUnavailable = false;
+    bool unnamedUnavailable = false;  // always so on Windows
     std::function<void(std::string_view stage)> atStage;
 };
 ReplacementTestHooks& replacementTestHooks();

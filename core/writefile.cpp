@@ -1,7 +1,5 @@
 #include "writefile.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -131,13 +129,10 @@ private:
     bool write(const std::string& buffer) {
         if (!file_.write(buffer.data(), buffer.size())) return false;
         written_ += buffer.size();
-#if defined(__linux__)
-        if (written_ - writtenBack_ >= kWriteBackStep && file_.handle() >= 0) {
-            ::sync_file_range(file_.handle(), static_cast<off_t>(writtenBack_),
-                              static_cast<off_t>(written_ - writtenBack_), SYNC_FILE_RANGE_WRITE);
+        if (written_ - writtenBack_ >= kWriteBackStep) {
+            file_.startWriteBack(writtenBack_, written_ - writtenBack_);
             writtenBack_ = written_;
         }
-#endif
         return true;
     }
 

@@ -2,14 +2,14 @@
 // library of the process. They call the C library's own entry points directly, so there is no
 // symbol lookup at start (dlsym may itself allocate), no recursion, and nothing to set up
 // before the first call; they keep no state but one flag, so threads need no lock.
-#include "wipeonfree.h"
-
 #include <malloc.h>
 #include <string.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+
+#include "wipeonfree.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || \
