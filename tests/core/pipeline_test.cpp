@@ -1,9 +1,6 @@
 #include "core/pipeline.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -18,7 +15,13 @@
 #include "core/textblock.h"
 #include "core/writefile.h"
 #include "support/fakes.h"
+
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "support/killedmidway.h"
+#endif
 
 namespace velumo {
 namespace {
@@ -235,6 +238,8 @@ TEST_F(FailedStreamedSaves, EncodingThatFailsMidway) {
     expectOldContainerAlone();
 }
 
+// What needs file-size limits and processes to kill of Linux.
+#if !defined(_WIN32)
 TEST_F(FailedStreamedSaves, WriteThatStoresTooFewBytes) {
     // A file-size limit makes a write fall short, as a full disk would.
     const auto saveUnderLimit = [this] {
@@ -259,6 +264,8 @@ TEST_F(FailedStreamedSaves, ProcessKilledMidway) {
     });
     expectOldContainerAlone();
 }
+
+#endif
 
 }  // namespace
 }  // namespace velumo

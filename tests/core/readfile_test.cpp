@@ -1,10 +1,10 @@
 #include "core/readfile.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QTemporaryDir>
 #include <array>
+#include <filesystem>
 #include <limits>
 #include <random>
 #include <string>
@@ -122,7 +122,7 @@ TEST_F(ContainerFiles, FileShortenedWhileReadIsAnError) {
     while (text.size() < (1 << 20)) text += std::string(81, 'Q') + "\r\n";
     putFile(path("c.txt"), text);
     ContainerReader reader(path("c.txt"));
-    ASSERT_EQ(truncate(path("c.txt").c_str(), 100000), 0);
+    std::filesystem::resize_file(path("c.txt"), 100000);
     EXPECT_EQ(messageOf([&] { bodyOf(reader, 4096); }),
               "Datei " + path("c.txt") + " kann nicht geöffnet werden");
 }

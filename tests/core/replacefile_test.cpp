@@ -1,12 +1,6 @@
 #include "core/replacefile.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/mount.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -17,7 +11,17 @@
 #include "core/readfile.h"
 #include "core/writefile.h"
 #include "support/files.h"
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "support/killedmidway.h"
+#endif
 
 namespace velumo {
 namespace {
@@ -42,6 +46,34 @@ protected:
     const std::string text = std::string(1 << 20, 'x');
 };
 
+TEST_F(Replacements, LeftoversOfARunningReplacementStay) {
+    replacementTestHooks().unnamedUnavailable = true;
+    FileReplacement running(container(), "");
+    ASSERT_EQ(entries().size(), 2);
+    EXPECT_EQ(RemoveReplacementLeftovers(container()), 0);
+    EXPECT_EQ(entries().size(), 2);
+}
+
+TEST_F(Replacements, StartOfTheProgramRemovesLeftovers) {
+    std::ofstream(path(".velumo1.txt.velumo-tmp-0123abcd")) << "rest";
+    std::ofstream(path(".velumo1.txt.velumo-tmp-kurz")) << "fremd";
+    std::ofstream(path("andere.txt.velumo-tmp-0123abcd")) << "fremd";
+    EXPECT_EQ(RemoveReplacementLeftovers(container()), 1);
+    EXPECT_EQ(entries().size(), 3);
+}
+
+TEST_F(Replacements, FolderWithGermanLettersInItsName) {
+    const QString folder = dir.filePath(QString::fromUtf8("Jürgen Größe"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const std::string target = (folder + QStringLiteral("/velumo1.txt")).toStdString();
+    WriteContainer("erster\r\n", target);
+    WriteContainer("zweiter\r\n", target);
+    EXPECT_EQ(ReadWholeFile(target), "zweiter\r\n");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"velumo1.txt"});
+}
+
+// What needs processes to kill, links, pipes, attributes and small filesystems of Linux.
+#if !defined(_WIN32)
 struct KillCase {
     const char* name;
     bool unnamedUnavailable;
@@ -79,22 +111,6 @@ INSTANTIATE_TEST_SUITE_P(Stages, KilledReplacements,
                                            KillCase{"NamedAtSync", true, "sync"},
                                            KillCase{"NamedAtRename", true, "rename"}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(Replacements, LeftoversOfARunningReplacementStay) {
-    replacementTestHooks().unnamedUnavailable = true;
-    FileReplacement running(container(), "");
-    ASSERT_EQ(entries().size(), 2);
-    EXPECT_EQ(RemoveReplacementLeftovers(container()), 0);
-    EXPECT_EQ(entries().size(), 2);
-}
-
-TEST_F(Replacements, StartOfTheProgramRemovesLeftovers) {
-    std::ofstream(path(".velumo1.txt.velumo-tmp-0123abcd")) << "rest";
-    std::ofstream(path(".velumo1.txt.velumo-tmp-kurz")) << "fremd";
-    std::ofstream(path("andere.txt.velumo-tmp-0123abcd")) << "fremd";
-    EXPECT_EQ(RemoveReplacementLeftovers(container()), 1);
-    EXPECT_EQ(entries().size(), 3);
-}
 
 TEST_F(Replacements, SymbolicLinkIsFollowedToARegularFile) {
     ASSERT_EQ(::rename(container().c_str(), path("ziel.txt").c_str()), 0);
@@ -176,6 +192,8 @@ TEST_F(Replacements, KeepsTheModeOfTheFileReplaced) {
     ASSERT_EQ(::stat(container().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
+
+#endif
 
 }  // namespace
 }  // namespace velumo

@@ -1,9 +1,9 @@
 #include "core/savecost.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <QTemporaryDir>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -40,9 +40,7 @@ TEST_P(Sizes, BoundTheWrittenContainerClosely) {
         const SaveCost cost = EstimateSaveCost(GetParam().lines, password.password);
         TDynamicArray positions;
         SaveLinesToContainer(GetParam().lines, password.password, path, positions);
-        struct stat info {};
-        ASSERT_EQ(::stat(path.c_str(), &info), 0);
-        const auto written = static_cast<uint64_t>(info.st_size);
+        const auto written = static_cast<uint64_t>(std::filesystem::file_size(path));
         EXPECT_LE(written, cost.containerBytes) << code;
         // Only the random parts may fall short of the bound: the lead-in by some bits per
         // character of the code, the nibbles by a hair.

@@ -1,12 +1,6 @@
 #include "core/writefile.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -16,7 +10,17 @@
 
 #include "core/error.h"
 #include "support/files.h"
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "support/killedmidway.h"
+#endif
 
 namespace velumo {
 namespace {
@@ -82,6 +86,21 @@ protected:
     const std::string text = std::string(4 << 20, 'x');
 };
 
+TEST_F(FailedWrites, FailureReportedMidway) {
+    const auto failAfterFirstPiece = [](size_t) { throw Error("Stream-Write-Fehler"); };
+    EXPECT_THROW(ReplaceFileAtomically(container(), text, 1 << 20, failAfterFirstPiece), Error);
+    expectOldContainerAlone();
+}
+
+TEST_F(FailedWrites, FolderThatDoesNotExist) {
+    const std::string nowhere = path("fehlt/velumo1.txt");
+    EXPECT_EQ(messageOf([&] { WriteContainer(text, nowhere); }),
+              "Datei " + nowhere + " kann nicht erstellt werden");
+    expectOldContainerAlone();
+}
+
+// What needs file-size limits, file attributes and processes to kill of Linux.
+#if !defined(_WIN32)
 TEST_F(FailedWrites, WriteThatStoresTooFewBytes) {
     // A file-size limit makes the write itself fall short, as a full disk would.
     const auto writeUnderLimit = [this] {
@@ -92,12 +111,6 @@ TEST_F(FailedWrites, WriteThatStoresTooFewBytes) {
         _exit(message.starts_with("Stream-Write-Fehler (Datei zu groß") ? 0 : 1);
     };
     EXPECT_EXIT(writeUnderLimit(), ::testing::ExitedWithCode(0), "");
-    expectOldContainerAlone();
-}
-
-TEST_F(FailedWrites, FailureReportedMidway) {
-    const auto failAfterFirstPiece = [](size_t) { throw Error("Stream-Write-Fehler"); };
-    EXPECT_THROW(ReplaceFileAtomically(container(), text, 1 << 20, failAfterFirstPiece), Error);
     expectOldContainerAlone();
 }
 
@@ -125,13 +138,6 @@ TEST_F(FailedWrites, FolderThatCannotBeWritten) {
     expectOldContainerAlone();
 }
 
-TEST_F(FailedWrites, FolderThatDoesNotExist) {
-    const std::string nowhere = path("fehlt/velumo1.txt");
-    EXPECT_EQ(messageOf([&] { WriteContainer(text, nowhere); }),
-              "Datei " + nowhere + " kann nicht erstellt werden");
-    expectOldContainerAlone();
-}
-
 TEST_F(FailedWrites, ProcessKilledDuringTheWrite) {
     // Dies once the first piece is on disk.
     testing::killMidway([&](const std::function<void()>& dieHere) {
@@ -139,6 +145,8 @@ TEST_F(FailedWrites, ProcessKilledDuringTheWrite) {
     });
     expectOldContainerAlone();
 }
+
+#endif
 
 }  // namespace
 }  // namespace velumo
