@@ -1,18 +1,13 @@
 #include "memoryscan.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 
 #include "core/cp1252.h"
+#include "tools/processmemory.h"
 
 namespace velumo::tools {
 namespace {
@@ -64,31 +59,6 @@ uint64_t load64(const uint8_t* p) {
     return v;
 }
 
-struct Region {
-    uintptr_t begin;
-    uintptr_t end;
-};
-
-// The readable regions of a process, without the kernel's pages that reading refuses.
-std::vector<Region> readableRegions(const std::string& proc) {
-    std::ifstream maps(proc + "/maps");
-    if (!maps) throw std::runtime_error("cannot read " + proc + "/maps");
-    std::vector<Region> regions;
-    std::string line;
-    while (std::getline(maps, line)) {
-        std::istringstream fields(line);
-        std::string range, perms, offset, device, inode, name;
-        fields >> range >> perms >> offset >> device >> inode;
-        std::getline(fields >> std::ws, name);
-        if (perms.empty() || perms[0] != 'r') continue;
-        if (name.starts_with("[vvar") || name == "[vsyscall]") continue;
-        const size_t dash = range.find('-');
-        regions.push_back({std::stoull(range.substr(0, dash), nullptr, 16),
-                           std::stoull(range.substr(dash + 1), nullptr, 16)});
-    }
-    return regions;
-}
-
 }  // namespace
 
 const char* encodingName(Encoding encoding) {
@@ -121,10 +91,7 @@ TextNeedles::TextNeedles(const std::vector<std::string_view>& lines) : lineCount
     }
     bufferSize_ = std::max<size_t>(size_t{1} << 20, 2 * longest_);
     arenaSize_ = total + bufferSize_;
-    void* arena =
-        mmap(nullptr, arenaSize_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (arena == MAP_FAILED) throw std::bad_alloc();
-    arena_ = static_cast<uint8_t*>(arena);
+    arena_ = static_cast<uint8_t*>(AllocatePages(arenaSize_));
     buffer_ = arena_ + total;
 
     filter_.assign((size_t{1} << kFilterBits) / 64, 0);
@@ -139,7 +106,7 @@ TextNeedles::TextNeedles(const std::vector<std::string_view>& lines) : lineCount
     std::sort(byPrefix_.begin(), byPrefix_.end());
 }
 
-TextNeedles::~TextNeedles() { munmap(arena_, arenaSize_); }
+TextNeedles::~TextNeedles() { FreePages(arena_, arenaSize_); }
 
 void TextNeedles::scanBuffer(const uint8_t* data, size_t positions, size_t valid,
                              ScanFindings& findings) const {
@@ -160,19 +127,17 @@ void TextNeedles::scanBuffer(const uint8_t* data, size_t positions, size_t valid
 }
 
 ScanFindings TextNeedles::scan(pid_t pid) const {
-    const std::string proc = pid == 0 ? std::string("/proc/self") : "/proc/" + std::to_string(pid);
     ScanFindings findings;
     for (auto& lines : findings.found) lines.assign(lineCount_, false);
-    const std::vector<Region> listed = readableRegions(proc);
-    const int fd = open((proc + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error("cannot open " + proc + "/mem");
+    const ProcessMemory memory(pid);
+    const std::vector<MemoryRegion> listed = memory.readableRegions();
 
     // The needles and the buffer would find themselves; a region that holds them (the kernel
     // merges neighbouring mappings) is read around them.
     const uintptr_t arenaBegin = pid == 0 ? reinterpret_cast<uintptr_t>(arena_) : 0;
     const uintptr_t arenaEnd = pid == 0 ? arenaBegin + arenaSize_ : 0;
-    std::vector<Region> regions;
-    for (const Region& r : listed) {
+    std::vector<MemoryRegion> regions;
+    for (const MemoryRegion& r : listed) {
         if (r.end <= arenaBegin || r.begin >= arenaEnd) {
             regions.push_back(r);
             continue;
@@ -181,18 +146,18 @@ ScanFindings TextNeedles::scan(pid_t pid) const {
         if (r.end > arenaEnd) regions.push_back({arenaEnd, r.end});
     }
 
-    for (const Region& r : regions) {
+    for (const MemoryRegion& r : regions) {
         size_t carried = 0;
         for (uintptr_t address = r.begin; address < r.end;) {
             const size_t want = std::min<uintptr_t>(bufferSize_ - carried, r.end - address);
-            const ssize_t got = pread(fd, buffer_ + carried, want, static_cast<off_t>(address));
-            if (got <= 0) {
+            const size_t got = memory.read(buffer_ + carried, want, address);
+            if (got == 0) {
                 ++findings.unreadableRegions;
                 break;
             }
-            address += static_cast<uintptr_t>(got);
-            findings.bytesRead += static_cast<size_t>(got);
-            const size_t valid = carried + static_cast<size_t>(got);
+            address += got;
+            findings.bytesRead += got;
+            const size_t valid = carried + got;
             // A copy that crosses into the next read is found there, whole.
             const size_t keep = address >= r.end ? 0 : std::min(valid, longest_ - 1);
             scanBuffer(buffer_, valid - keep, valid, findings);
@@ -200,7 +165,6 @@ ScanFindings TextNeedles::scan(pid_t pid) const {
             carried = keep;
         }
     }
-    close(fd);
     return findings;
 }
 

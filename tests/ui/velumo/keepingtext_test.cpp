@@ -1,8 +1,6 @@
 // The main window keeps what the user typed or loaded: no selected text to type over, a code
 // confirmed before it locks a new text away, a question before unsaved text is dropped, a
 // window still usable after a failed save, and text that comes back as it was written.
-#include <sys/resource.h>
-
 #include <QApplication>
 #include <QFileInfo>
 #include <QTest>
@@ -10,6 +8,10 @@
 #include <functional>
 
 #include "ui/velumo/windowfixture.h"
+
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#endif
 
 namespace velumo::ui::testing {
 namespace {
@@ -170,6 +172,47 @@ TEST_P(UnsavedCloseTest, AsksBeforeDroppingTheText) {
 INSTANTIATE_TEST_SUITE_P(States, UnsavedCloseTest, ::testing::ValuesIn(kCloseCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(WindowTest, ErrorOfEditLeavesTheNormalCursor) {
+    writeFile(QStringLiteral("velumo1.txt"), "");
+    readyForm();
+    click("editButton");
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(form->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(WindowTest, TabMovesTheFocusOutOfTheMemos) {
+    loadedForm(kText);
+    QApplication::setActiveWindow(form.get());
+    QPlainTextEdit& memo2 = *memo("textEdit");
+    memo2.setFocus();
+    QTest::keyClick(&memo2, Qt::Key_Tab);
+    EXPECT_EQ(memo2.toPlainText(), kShown);
+    EXPECT_EQ(QApplication::focusWidget(), control("saveButton"));
+}
+
+TEST_F(WindowTest, InnerTabsSurviveSaveAndEditCyclesAndNoBlanksAreAdded) {
+    loadedForm("a\tb  \r\n\tEinzug\r\nEnde\t\t\r\n\r\nx\r\n");
+    const QString expected = QStringLiteral("a\tb\n\tEinzug\nEnde\n\nx\n");
+    click("saveButton");
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    const QString container = dir.filePath(QStringLiteral("velumo1.txt"));
+    // The line width: the longest line, "\tEinzug", plus 1.
+    EXPECT_EQ(readFile(container).substr(2, 2), "8;");
+    for (int cycle = 1; cycle <= 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        form.reset();
+        codeRequests = 0;
+        readyForm();
+        click("editButton");
+        EXPECT_EQ(memo("textEdit")->toPlainText(), expected);
+        click("saveButton");
+        ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+        EXPECT_EQ(readFile(container).substr(2, 2), "8;");
+    }
+}
+
+// What needs file-size limits of Linux.
+#if !defined(_WIN32)
 // Files may grow to no more than the given number of bytes while it lives; a longer write
 // fails as on a full disk, instead of ending the process.
 class FileSizeLimit {
@@ -216,44 +259,7 @@ TEST_F(WindowTest, FailedSaveKeepsTheTextAndTheButtonsForARetry) {
     EXPECT_EQ(textControls(*this), "---");
 }
 
-TEST_F(WindowTest, ErrorOfEditLeavesTheNormalCursor) {
-    writeFile(QStringLiteral("velumo1.txt"), "");
-    readyForm();
-    click("editButton");
-    EXPECT_EQ(errors.size(), 1);
-    EXPECT_EQ(form->cursor().shape(), Qt::ArrowCursor);
-}
-
-TEST_F(WindowTest, TabMovesTheFocusOutOfTheMemos) {
-    loadedForm(kText);
-    QApplication::setActiveWindow(form.get());
-    QPlainTextEdit& memo2 = *memo("textEdit");
-    memo2.setFocus();
-    QTest::keyClick(&memo2, Qt::Key_Tab);
-    EXPECT_EQ(memo2.toPlainText(), kShown);
-    EXPECT_EQ(QApplication::focusWidget(), control("saveButton"));
-}
-
-TEST_F(WindowTest, InnerTabsSurviveSaveAndEditCyclesAndNoBlanksAreAdded) {
-    loadedForm("a\tb  \r\n\tEinzug\r\nEnde\t\t\r\n\r\nx\r\n");
-    const QString expected = QStringLiteral("a\tb\n\tEinzug\nEnde\n\nx\n");
-    click("saveButton");
-    ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
-    const QString container = dir.filePath(QStringLiteral("velumo1.txt"));
-    // The line width: the longest line, "\tEinzug", plus 1.
-    EXPECT_EQ(readFile(container).substr(2, 2), "8;");
-    for (int cycle = 1; cycle <= 3; ++cycle) {
-        SCOPED_TRACE(cycle);
-        form.reset();
-        codeRequests = 0;
-        readyForm();
-        click("editButton");
-        EXPECT_EQ(memo("textEdit")->toPlainText(), expected);
-        click("saveButton");
-        ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
-        EXPECT_EQ(readFile(container).substr(2, 2), "8;");
-    }
-}
+#endif
 
 }  // namespace
 }  // namespace velumo::ui::testing

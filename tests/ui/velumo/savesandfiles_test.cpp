@@ -1,15 +1,17 @@
 // The main window with files a user may really have: other encodings, binaries, the container
 // itself, texts too large for the disk or the memory.
-#include <sys/mount.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <fstream>
 
 #include "ui/velumo/windowfixture.h"
+
+#if !defined(_WIN32)
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 namespace velumo::ui::testing {
 namespace {
@@ -104,6 +106,23 @@ TEST_F(WindowTest, EditWithoutContainerSaysSoAsTheViewDoes) {
     EXPECT_TRUE(errors.isEmpty());
 }
 
+TEST_F(WindowTest, ContainerAboveAGigabyteIsSavedOnlyWhenConfirmed) {
+    // 400 lines padded to 20,000 characters: a block of 8 million characters.
+    std::string text(20'000, 'w');
+    for (int k = 0; k < 400; ++k) text += "\r\nkurz";
+    loadedForm(text);
+    answers.push_back(false);
+    click("saveButton");
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].startsWith(u"Der Container wird bis zu 1,"_qs));
+    EXPECT_TRUE(questions[0].endsWith(u" GB groß. Soll er trotzdem gespeichert werden?"_qs));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("velumo1.txt"))));
+    EXPECT_TRUE(control("saveButton")->isVisible());
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+// What needs small filesystems and address-space limits of Linux.
+#if !defined(_WIN32)
 // The program in a folder of its own on a small filesystem.
 class SmallDiskTest : public WindowTest {
 public:
@@ -158,21 +177,6 @@ TEST_F(SmallDiskTest, LoadOfATextThatCouldNeverBeSavedIsRefused) {
     EXPECT_FALSE(control("saveButton")->isVisible());
 }
 
-TEST_F(WindowTest, ContainerAboveAGigabyteIsSavedOnlyWhenConfirmed) {
-    // 400 lines padded to 20,000 characters: a block of 8 million characters.
-    std::string text(20'000, 'w');
-    for (int k = 0; k < 400; ++k) text += "\r\nkurz";
-    loadedForm(text);
-    answers.push_back(false);
-    click("saveButton");
-    ASSERT_EQ(questions.size(), 1);
-    EXPECT_TRUE(questions[0].startsWith(u"Der Container wird bis zu 1,"_qs));
-    EXPECT_TRUE(questions[0].endsWith(u" GB groß. Soll er trotzdem gespeichert werden?"_qs));
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("velumo1.txt"))));
-    EXPECT_TRUE(control("saveButton")->isVisible());
-    EXPECT_TRUE(errors.isEmpty());
-}
-
 // Limits the address space to what the process uses now and room more.
 void limitAddressSpace(rlim_t room) {
     long pages = 0;
@@ -210,6 +214,8 @@ TEST_F(WindowTest, RunningOutOfMemorySaysSo) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(underLimit(), ::testing::ExitedWithCode(0), "");
 }
+
+#endif
 
 }  // namespace
 }  // namespace velumo::ui::testing
