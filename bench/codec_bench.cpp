@@ -140,11 +140,28 @@ double peakMiB(Operation operation) {
     return (status("VmHWM:") - before) / 1024;
 }
 
+// The fastest of a few encodes and decodes of the block, for a comparison between two builds
+// that a script runs in alternating processes.
+int printRoundTimes() {
+    double encode = 1e9, decode = 1e9;
+    for (int k = 0; k < 3; ++k) {
+        encode = std::min(encode,
+                          bench::secondsOf([] { benchmark::DoNotOptimize(encodeBlock().data()); }));
+        decode = std::min(
+            decode, bench::secondsOf([] {
+                benchmark::DoNotOptimize(HaystackDecode(data().container, data().password).data());
+            }));
+    }
+    std::printf("round: encode_s=%.6f decode_s=%.6f\n", encode, decode);
+    return 0;
+}
+
 }  // namespace
 }  // namespace velumo
 
 int main(int argc, char** argv) {
     using namespace velumo;
+    if (argc == 2 && std::strcmp(argv[1], "--round-times") == 0) return printRoundTimes();
     struct Entry {
         const char* name;
         void (*function)(benchmark::State&);
