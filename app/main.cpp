@@ -16,8 +16,12 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QString::fromUtf8(velumo::ui::kApplicationTitle));
     // Qt's own dialogs (the file dialog) speak the interface's language.
     QTranslator qtTranslations;
-    if (qtTranslations.load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
-                            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    // The Windows program carries the translation inside, as a resource.
+    const QLocale german(QLocale::German);
+    if (qtTranslations.load(german, QStringLiteral("qtbase"), QStringLiteral("_"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        qtTranslations.load(german, QStringLiteral("qtbase"), QStringLiteral("_"),
+                            QStringLiteral(":/translations"))) {
         QApplication::installTranslator(&qtTranslations);
     }
     velumo::ui::MainWindow form;
