@@ -119,7 +119,7 @@ void MainWindow::requireUsableCode() const {
 
 bool MainWindow::mayReplaceContainer(const std::string& path) {
     const QFileInfo container(QString::fromStdString(path));
-    if (!container.exists()) return true;
+    if (!container.isFile()) return true;
     const QLocale german(QLocale::German);
     const QDateTime saved = container.lastModified();
     return options_.askQuestion(
