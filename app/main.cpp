@@ -1,10 +1,13 @@
-// The program velumo1: hardens the process, shows the main window and runs the event loop.
+// The program velumo1: hardens the process, claims its container, shows the main window and runs
+// the event loop.
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
 #include "app/hardening.h"
+#include "core/containerformat.h"
+#include "core/instancelock.h"
 #include "ui/platform/errorbox.h"
 #include "ui/velumo/mainwindow.h"
 
@@ -23,6 +26,18 @@ int main(int argc, char** argv) {
         qtTranslations.load(german, QStringLiteral("qtbase"), QStringLiteral("_"),
                             QStringLiteral(":/translations"))) {
         QApplication::installTranslator(&qtTranslations);
+    }
+    // A second program on the same container would lose the keyboard to the first one, and the
+    // one that saved last would silently undo the other's save.
+    const std::string container =
+        velumo::ContainerSavePath(QCoreApplication::applicationFilePath().toStdString());
+    const velumo::InstanceLock lock(container);
+    if (lock.heldByAnother()) {
+        velumo::ui::showErrorBox(
+            nullptr, QString::fromUtf8("Das Programm läuft bereits mit dem Container " + container +
+                                       ". Bitte dort weiterarbeiten; dieser zweite Start "
+                                       "wird beendet."));
+        return 1;
     }
     velumo::ui::MainWindow form;
     form.show();

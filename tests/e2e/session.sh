@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Drives the built program on a private X server the way a person would: enters the access code
 # with its rhythm at the space and two clicks on on-screen keys, loads a text and saves it (which
-# asks for the code a second time), edits and exports it, tries the code with the other rhythm,
-# and views the text.
+# asks for the code a second time), edits and exports it, tries to export over the container and
+# to start a second program on it, tries the code with the other rhythm, and views the text.
 # Usage: session.sh PROGRAM ARTIFACT_FOLDER
 set -euo pipefail
 
@@ -281,6 +281,54 @@ cmp -s "$work/texts/export.txt" "$original" || {
     fail "the exported text differs from the original"
 }
 echo "e2e: edited and exported; the text came back as it was, tabs included"
+
+# ---- 3a: no export over the container, under either of its names; no second program on it ---
+named_window() { # named_window PID PATTERN: ids of the visible windows of PID whose name matches
+    local w
+    for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
+        xdotool getwindowname "$w" 2>/dev/null | grep -qE -- "$2" && echo "$w"
+    done
+    return 0
+}
+box_pattern='^Norlix Textverschlüsselung$'
+box_open() { [ -n "$(named_window "$1" "$box_pattern")" ]; }
+box_closed() { ! box_open "$1"; }
+# Answers the box of PID that has come up with Enter, its button's key.
+close_box() { # close_box PID WHAT
+    wait_for 30 "the box of $2" box_open "$1"
+    wait_for 10 "the box of $2 to take the keyboard" has_focus "$(named_window "$1" "$box_pattern" | head -n1)"
+    import -window root "$artifacts/$2.png"
+    xdotool key Return
+    wait_for 10 "the box of $2 to close" box_closed "$1"
+}
+cp "$container" "$work/container-before"
+ln -s ../app/velumo1.txt "$work/texts/verweis.txt"
+start_app
+enter_code 1.5 0.1
+main="$(main_window)"
+for name in "$container" "$work/texts/verweis.txt"; do
+    press_until 120 "the file dialog" dialog_open 175 559 # "Editieren", "Klartext speichern"
+    dialog="$(file_dialog)"
+    xdotool getwindowname "$dialog" | grep -qE '^(Speichern unter|Save As)' ||
+        fail "the export's dialog is titled \"$(xdotool getwindowname "$dialog")\", not as one for saving"
+    wait_for 10 "the file dialog to take the keyboard" has_focus "$dialog"
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$name"
+    xdotool key Return
+    close_box "$app_pid" "export-refused"
+done
+cmp -s "$container" "$work/container-before" || fail "the export changed the container"
+# A second start, from another folder, finds the container claimed and ends after saying so.
+(cd "$work" && exec "$work/app/velumo1") >"$work/second.log" 2>&1 &
+second_pid=$!
+close_box "$second_pid" "second-start"
+second_status=0
+wait "$second_pid" || second_status=$?
+[ "$second_status" -eq 1 ] || fail "the second start ended with status $second_status"
+kill -0 "$app_pid" 2>/dev/null || fail "the first program ended with the second"
+stop_app
+cmp -s "$container" "$work/container-before" || fail "the container changed"
+echo "e2e: the export refused the container under two names; a second start said so and ended"
 
 # ---- 4: the same characters with the longer pause after the space: another code ---------------
 start_app

@@ -11,8 +11,10 @@
 namespace velumo::testing {
 
 // Forks; the child runs write, which calls the function it is given at the moment it should
-// die (that call never returns). The parent then kills the child with SIGKILL and reaps it.
-inline void killMidway(const std::function<void(const std::function<void()>& dieHere)>& write) {
+// die (that call never returns). The parent then runs whileAlive, if given, kills the child with
+// SIGKILL and reaps it.
+inline void killMidway(const std::function<void(const std::function<void()>& dieHere)>& write,
+                       const std::function<void()>& whileAlive = {}) {
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
@@ -35,6 +37,7 @@ inline void killMidway(const std::function<void(const std::function<void()>& die
     char byte = 0;
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
     close(ready[0]);
+    if (whileAlive) whileAlive();
     kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -62,7 +62,8 @@ TEST(Wayland, BothWindowsAreShownAndTakeKeys) {
     QTest::keyClick(&form, Qt::Key_Return);
     auto* message = form.findChild<QPlainTextEdit*>(QStringLiteral("messageView"));
     ASSERT_TRUE(waitFor([message] { return message->isVisible(); }));
-    EXPECT_EQ(message->toPlainText(), QStringLiteral(" Datei velumo1.txt nicht gefunden."));
+    EXPECT_EQ(message->toPlainText(),
+              u" Datei "_qs + dir.filePath(QStringLiteral("velumo1.txt")) + u" nicht gefunden."_qs);
 }
 
 }  // namespace

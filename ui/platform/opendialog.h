@@ -1,4 +1,4 @@
-// The file-open dialog that loading and exporting share, behind an interface tests can answer.
+// The file dialog that loading and exporting share, behind an interface tests can answer.
 #pragma once
 
 #include <QString>
@@ -8,7 +8,7 @@ class QWidget;
 
 namespace velumo::ui {
 
-// A file-open dialog that keeps its settings and the last chosen name between runs.
+// A file dialog that keeps its settings and the last chosen name between runs.
 class OpenDialog {
 public:
     virtual ~OpenDialog() = default;
@@ -21,6 +21,8 @@ public:
     QString fileName;
     // The pair of the filter that was chosen in the last run, counted from 0.
     int filterIndex = 0;
+    // Runs as a dialog for saving a file, whose title and button say so; otherwise for opening.
+    bool saving = false;
 
     // Runs the dialog modally over parent; true with fileName set when a file was chosen.
     virtual bool execute(QWidget* parent) = 0;
@@ -29,8 +31,8 @@ public:
 // The filter in Qt's form: one "description (pattern)" entry per pair.
 QStringList qtNameFilters(const QString& filter);
 
-// The platform's dialog: open title and button, accepts names of files that do not exist yet,
-// never asks before a file is replaced.
+// The platform's dialog: accepts names of files that do not exist yet, and leaves the question
+// before a file is replaced to its caller.
 class QtOpenDialog final : public OpenDialog {
 public:
     bool execute(QWidget* parent) override;

@@ -276,10 +276,6 @@ void MainWindow::showMessage(QColor background, const QStringList& lines) {
     messageView_->show();
 }
 
-std::string MainWindow::containerFileName() const {
-    return ContainerFileName(options_.programPath().toStdString());
-}
-
 std::string MainWindow::containerSavePath() const {
     return ContainerSavePath(options_.programPath().toStdString());
 }

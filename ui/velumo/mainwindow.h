@@ -64,7 +64,7 @@ public:
     void askAccessCodeOnce();
     // Save: encrypts the lines of textEdit_ into the container beside the program.
     void saveEncrypted();
-    // Edit: decrypts the container of the current directory into textEdit_.
+    // Edit: decrypts the container beside the program into textEdit_.
     void editContainer();
     // Load: puts a plain text file into textEdit_.
     void loadTextFile();
@@ -167,9 +167,17 @@ private:
     bool saveFits(const std::vector<std::string>& lines, const std::string& savePath);
     // Reads and decodes a container into new scrambled_ and positions_, setting lineWidth_.
     void openContainer(const std::string& fileName);
-    // Throws Error when fileName is this program's container, in either of its places.
-    void refuseContainer(const std::string& fileName) const;
-    std::string containerFileName() const;
+    // True when fileName names this program's container, under any of its names.
+    bool isContainer(const std::string& fileName) const;
+    // When there is no container, says so on red and returns true; the buttons stay.
+    bool reportMissingContainer(const std::string& path);
+    // Throws Error, before anything changes, when the access code is too short to open or save
+    // a container.
+    void requireUsableCode() const;
+    // Asks before a text that was not decoded from the container replaces an existing
+    // container, naming its size and age; true when there is none or the user agrees.
+    bool mayReplaceContainer(const std::string& path);
+    // The container: every command reads and writes this one file beside the program.
     std::string containerSavePath() const;
 
     MainWindowOptions options_;

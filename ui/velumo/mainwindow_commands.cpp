@@ -1,9 +1,12 @@
 // The commands of the main window: save, edit, load and export.
+#include <QDateTime>
 #include <QFileInfo>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "core/error.h"
+#include "core/fileidentity.h"
 #include "core/pipeline.h"
 #include "core/readfile.h"
 #include "core/replacefile.h"
@@ -33,20 +36,21 @@ bool fileExists(const std::string& name) {
     return QFileInfo(QString::fromStdString(name)).isFile();
 }
 
+// Below two characters the code can neither open nor save a container (the decoding needs
+// two); one start serves one code, so only a new start helps.
+constexpr int kLeastCodeLength = 2;
+
 }  // namespace
 
 void MainWindow::saveEncrypted() {
     guarded([this] {
         // Refused before anything changes, so the text can still be exported.
-        if (password_->Count() == 0) {
-            throw Error(
-                "Es wurde kein Zugangscode eingegeben, daher wird nichts gespeichert; "
-                "der Text bleibt im Fenster");
-        }
+        requireUsableCode();
         checkMemoText(*textEdit_);
         const std::string savePath = containerSavePath();
         std::vector<std::string> lines = memoLines(*textEdit_);
         WipeOnExit wipeLines(lines);
+        if (!textFromContainer_ && !mayReplaceContainer(savePath)) return;
         if (!saveFits(lines, savePath)) return;
         // A text that was never decoded under this code gives no proof that the code was
         // entered as meant: a slip would lock the text away for good.
@@ -105,6 +109,28 @@ void MainWindow::restoreAfterFailedSave() {
     exportButton_->show();
 }
 
+void MainWindow::requireUsableCode() const {
+    if (password_->Count() >= kLeastCodeLength) return;
+    throw Error(
+        "Der Zugangscode hat weniger als zwei Zeichen; damit lässt sich kein Container öffnen "
+        "oder speichern, und es wurde nichts verändert. Für einen anderen Zugangscode das "
+        "Programm neu starten");
+}
+
+bool MainWindow::mayReplaceContainer(const std::string& path) {
+    const QFileInfo container(QString::fromStdString(path));
+    if (!container.isFile()) return true;
+    const QLocale german(QLocale::German);
+    const QDateTime saved = container.lastModified();
+    return options_.askQuestion(
+        u"Neben dem Programm liegt schon der Container "_qs + container.filePath() + u" ("_qs +
+        german.formattedDataSize(container.size(), 1, QLocale::DataSizeSIFormat) +
+        u", zuletzt gespeichert am "_qs + german.toString(saved, u"dd.MM.yyyy"_qs) + u" um "_qs +
+        german.toString(saved, u"HH:mm"_qs) +
+        u" Uhr). Der geladene Text ersetzt ihn, und was er enthält, ist dann verloren. "
+        u"Trotzdem speichern?"_qs);
+}
+
 bool MainWindow::saveFits(const std::vector<std::string>& lines, const std::string& savePath) {
     const SaveCost cost = EstimateSaveCost(lines, *password_);
     const QString target = QString::fromStdString(FollowLinks(savePath));
@@ -118,21 +144,15 @@ bool MainWindow::saveFits(const std::vector<std::string>& lines, const std::stri
 
 void MainWindow::editContainer() {
     guarded([this] {
-        const std::string fileName = containerFileName();
-        if (!fileExists(fileName)) {
-            // As the view says it: otherwise the button would seem to do nothing.
-            textEdit_->hide();
-            showMessage(QColor(255, 0, 0), {u" Datei "_qs + QString::fromStdString(fileName) +
-                                            u" nicht gefunden."_qs});
-            return;
-        }
+        const std::string fileName = containerSavePath();
+        if (reportMissingContainer(fileName)) return;
+        requireUsableCode();
         viewButton_->hide();
         editButton_->hide();
         loadButton_->hide();
         textEdit_->clear();
         canvasFill(QColor(255, 64, 64));
         if (!processMessages()) return;
-        if (password_->Count() <= 1) return;
         setCursor(Qt::WaitCursor);
         if (!processMessages()) return;
 
@@ -168,26 +188,31 @@ void MainWindow::openContainer(const std::string& fileName) {
     adopt();
 }
 
-void MainWindow::refuseContainer(const std::string& fileName) const {
-    const QFileInfo chosen(QString::fromStdString(fileName));
-    for (const std::string& container : {containerFileName(), containerSavePath()}) {
-        const QFileInfo info(QString::fromStdString(container));
-        if (info.isFile() && chosen.isFile() &&
-            info.canonicalFilePath() == chosen.canonicalFilePath()) {
-            throw Error("Die Datei " + fileName +
-                        " ist der verschlüsselte Container dieses Programms, kein Klartext; "
-                        "sie wird mit „Editieren“ oder „Ansehen“ geöffnet");
-        }
-    }
+bool MainWindow::reportMissingContainer(const std::string& path) {
+    if (fileExists(path)) return false;
+    // Said on red, as the view says it: otherwise the button would seem to do nothing.
+    textEdit_->hide();
+    showMessage(QColor(255, 0, 0),
+                {u" Datei "_qs + QString::fromStdString(path) + u" nicht gefunden."_qs});
+    return true;
+}
+
+bool MainWindow::isContainer(const std::string& fileName) const {
+    return SameFile(fileName, containerSavePath());
 }
 
 void MainWindow::loadTextFile() {
     guarded([this] {
         fileDialog_->filter = kFilter;
+        fileDialog_->saving = false;
         if (!fileDialog_->execute(this)) return;
         const std::string fileName = fileDialog_->fileName.toStdString();
-        refuseContainer(fileName);
         const QFileInfo chosen(fileDialog_->fileName);
+        if (chosen.isFile() && isContainer(fileName)) {
+            throw Error("Die Datei " + fileName +
+                        " ist der verschlüsselte Container dieses Programms, kein Klartext; "
+                        "sie wird mit „Editieren“ oder „Ansehen“ geöffnet");
+        }
         if (chosen.isFile()) {
             const QString program = QString::fromStdString(FollowLinks(containerSavePath()));
             CheckLoadFits(static_cast<uint64_t>(chosen.size()), *password_, fileName,
@@ -215,7 +240,22 @@ void MainWindow::exportPlainText() {
     guarded([this] {
         fileDialog_->defaultExt = QStringLiteral("txt");
         fileDialog_->filter = kExportFilter;
+        fileDialog_->saving = true;
         if (!fileDialog_->execute(this)) return;
+        const std::string fileName = fileDialog_->fileName.toStdString();
+        // The plain text over the container would leave nothing to decode.
+        if (isContainer(fileName)) {
+            throw Error("Die Datei " + fileName +
+                        " ist der Container, in dem dieses Programm den verschlüsselten Text "
+                        "aufbewahrt; der Klartext wird nicht darin gespeichert, sonst ginge der "
+                        "verschlüsselte Text verloren. Bitte einen anderen Dateinamen wählen");
+        }
+        if (fileExists(fileName) &&
+            !options_.askQuestion(
+                u"Die Datei "_qs + fileDialog_->fileName +
+                u" gibt es schon. Soll sie durch den Klartext ersetzt werden?"_qs)) {
+            return;
+        }
         const bool utf8 = fileDialog_->filterIndex == kUtf8Choice;
         QString text = memoPlainText(*textEdit_);
         std::string bytes;
@@ -227,7 +267,7 @@ void MainWindow::exportPlainText() {
             throw;
         }
         wipe(text);
-        ReplaceFileAtomically(fileDialog_->fileName.toStdString(), bytes);
+        ReplaceFileAtomically(fileName, bytes);
     });
 }
 

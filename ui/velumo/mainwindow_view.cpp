@@ -29,6 +29,8 @@ constexpr int64_t kMessageStep = 512;
 
 void MainWindow::viewContainer() {
     guarded([this] {
+        if (reportMissingContainer(containerSavePath())) return;
+        requireUsableCode();
         textEdit_->clear();
         textEdit_->hide();
         viewButton_->hide();
@@ -42,8 +44,9 @@ void MainWindow::viewContainer() {
 }
 
 void MainWindow::showScattered() {
-    const std::string fileName = containerFileName();
+    const std::string fileName = containerSavePath();
     const QString shownName = QString::fromStdString(fileName);
+    // Checked once more: the file may have gone while the window let messages through.
     if (!QFileInfo(shownName).isFile()) {
         showMessage(QColor(255, 0, 0), {u" Datei "_qs + shownName + u" nicht gefunden."_qs});
     } else {

@@ -1,7 +1,10 @@
 // The main window keeps what the user typed or loaded: no selected text to type over, a code
-// confirmed before it locks a new text away, a question before unsaved text is dropped, a
-// window still usable after a failed save, and text that comes back as it was written.
+// confirmed before it locks a new text away, a question before a loaded text replaces a
+// container and before unsaved text is dropped, a window still usable after a failed save, and
+// text that comes back as it was written.
 #include <QApplication>
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QTest>
 #include <csignal>
@@ -94,6 +97,40 @@ TEST_F(WindowTest, SaveOfALoadedTextWritesOnlyWhenTheCodeIsEnteredAlike) {
     EXPECT_EQ(memo("textEdit")->toPlainText(), kShown);
 }
 
+TEST_F(WindowTest, LoadedTextReplacesAContainerOnlyWhenTheUserAgrees) {
+    writeContainer({"alter Inhalt"});
+    const QString container = dir.filePath(QStringLiteral("velumo1.txt"));
+    {
+        QFile file(container);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2026, 3, 5), QTime(9, 7)),
+                                     QFileDevice::FileModificationTime));
+    }
+    const std::string old = readFile(container);
+
+    loadedForm(kText);
+    answers = {false};
+    click("saveButton");
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].startsWith(u"Neben dem Programm liegt schon der Container "_qs +
+                                        container + u" ("_qs));
+    EXPECT_TRUE(questions[0].endsWith(
+        u" kB, zuletzt gespeichert am 05.03.2026 um 09:07 Uhr). Der geladene Text ersetzt ihn, "
+        u"und was er enthält, ist dann verloren. Trotzdem speichern?"_qs))
+        << questions[0].toStdString();
+    // Declined, nothing goes on: no second code entry, the container and the text as they were.
+    EXPECT_EQ(codeRequests, 1);
+    EXPECT_EQ(readFile(container), old);
+    EXPECT_EQ(memo("textEdit")->toPlainText(), kShown);
+    EXPECT_EQ(textControls(*this), "+++");
+
+    click("saveButton");
+    EXPECT_EQ(questions.size(), 2);
+    EXPECT_EQ(codeRequests, 2);
+    EXPECT_NE(readFile(container), old);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
 TEST_F(WindowTest, SaveAfterEditAsksForNoSecondEntry) {
     writeContainer({"Zeile"});
     readyForm();
@@ -101,6 +138,7 @@ TEST_F(WindowTest, SaveAfterEditAsksForNoSecondEntry) {
     memo("textEdit")->appendPlainText(QStringLiteral("neu"));
     click("saveButton");
     EXPECT_EQ(codeRequests, 1);
+    EXPECT_TRUE(questions.isEmpty());
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     EXPECT_TRUE(control("messageView")->isVisible());
 }

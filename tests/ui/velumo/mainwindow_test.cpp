@@ -93,13 +93,6 @@ const StateCase kStates[] = {
          t.click("saveButton");
      },
      -1, "--+-------", kSaving, false, true, false, ""},
-    {"EditRefused",
-     [](WindowTest& t) {
-         t.writeContainer(kLines);
-         t.readyForm("x");
-         t.click("editButton");
-     },
-     -1, "-+--------", kEditing, false, false, false, ""},
     {"DecodingForEdit",
      [](WindowTest& t) {
          t.writeContainer(kLines);
@@ -128,19 +121,12 @@ const StateCase kStates[] = {
          t.click("viewButton");
      },
      -1, "--------+-", kViewing, false, true, true, ""},
-    {"ViewedWithoutContainer",
+    {"ReadyAfterViewWithoutContainer",
      [](WindowTest& t) {
          t.readyForm();
          t.click("viewButton");
      },
-     -1, "--+-------", kWhite, false, true, false, ""},
-    {"ViewedWithOneCharacterCode",
-     [](WindowTest& t) {
-         t.writeContainer(kLines);
-         t.readyForm("x");
-         t.click("viewButton");
-     },
-     -1, "----------", kViewing, false, true, false, ""},
+     -1, "--+-+++---", kWhite, false, false, false, nullptr},
 };
 
 class StateTest : public WindowTest, public ::testing::WithParamInterface<StateCase> {};
@@ -224,6 +210,27 @@ TEST_F(WindowTest, SaveWritesBesideTheProgramAndShowsTwoBlueLines) {
     EXPECT_EQ(palette.color(QPalette::Base), QColor(0, 0, 255));
     EXPECT_EQ(palette.color(QPalette::Text), QColor(255, 255, 255));
     EXPECT_TRUE(memo("textEdit")->toPlainText().isEmpty());
+}
+
+TEST_F(WindowTest, EveryCommandUsesTheContainerBesideTheProgramNotTheCurrentFolder) {
+    // The current folder holds an older copy; the program and its container lie in bin/.
+    writeContainer({"alte Kopie"});
+    const std::string copy = readFile(dir.filePath(QStringLiteral("velumo1.txt")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("bin")));
+    programPath = dir.filePath(QStringLiteral("bin/velumo1"));
+    writeContainer({"echter Text"});
+
+    readyForm();
+    click("editButton");
+    EXPECT_EQ(withoutTrailingBlanks(memo("textEdit")->toPlainText()), u"echter Text\n"_qs);
+    memo("textEdit")->appendPlainText(QStringLiteral("neu"));
+    click("saveButton");
+    EXPECT_EQ(readFile(dir.filePath(QStringLiteral("velumo1.txt"))), copy);
+
+    readyForm();
+    click("viewButton");
+    EXPECT_EQ(form->lineWidth(), 12);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
 TEST_F(WindowTest, EditInANewWindowGivesBackTheSavedLines) {
@@ -462,35 +469,48 @@ TEST_F(ViewTest, CharactersGatheredBeforeANestedPassFillsTheCanvasStayErased) {
 
 struct MissingCase {
     const char* name;
+    const char* button;
     std::optional<std::string> container;
-    const char* message;
+    const char* verdict;  // what the red line says after the container's full path
+    bool sessionEnds;
 };
 
 // Names the case in test listings.
 void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.name; }
 
 const MissingCase kMissing[] = {
-    {"NoContainer", std::nullopt, " Datei velumo1.txt nicht gefunden."},
-    {"EmptyContainer", "", " Datei velumo1.txt nicht decodierbar. Der Container ist leer."},
-    {"FolderOfThatName", std::nullopt, " Datei velumo1.txt nicht gefunden."},
+    {"ViewWithoutContainer", "viewButton", std::nullopt, " nicht gefunden.", false},
+    {"EditWithoutContainer", "editButton", std::nullopt, " nicht gefunden.", false},
+    {"ViewOfEmptyContainer", "viewButton", "", " nicht decodierbar. Der Container ist leer.", true},
+    {"ViewOfFolderOfThatName", "viewButton", std::nullopt, " nicht gefunden.", false},
 };
 
 class MissingTest : public WindowTest, public ::testing::WithParamInterface<MissingCase> {};
 
-TEST_P(MissingTest, ViewReportsOnRed) {
+TEST_P(MissingTest, ReportsOnRedWithTheContainersFullPath) {
     const MissingCase& c = GetParam();
     if (c.container) writeFile(QStringLiteral("velumo1.txt"), *c.container);
-    if (std::string(c.name) == "FolderOfThatName") QDir(dir.path()).mkdir("velumo1.txt");
+    if (std::string(c.name).ends_with("FolderOfThatName")) QDir(dir.path()).mkdir("velumo1.txt");
     readyForm();
-    click("viewButton");
-    EXPECT_EQ(memo("messageView")->toPlainText(), QString::fromUtf8(c.message));
+    click(c.button);
+    EXPECT_EQ(
+        memo("messageView")->toPlainText(),
+        u" Datei "_qs + dir.filePath(QStringLiteral("velumo1.txt")) + QString::fromUtf8(c.verdict));
     EXPECT_EQ(memo("messageView")->palette().color(QPalette::Base), QColor(255, 0, 0));
-    EXPECT_EQ(form->password()->Count(), 0);
+    EXPECT_EQ(form->password()->Count(), c.sessionEnds ? 0 : 7);
+    EXPECT_EQ(lookOf(*this).shown, c.sessionEnds ? "--+-------" : "--+-+++---");
     EXPECT_TRUE(errors.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, MissingTest, ::testing::ValuesIn(kMissing),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What a command says, before it changes anything, under a code too short to use.
+QString shortCode(WindowTest&) {
+    return u"Der Zugangscode hat weniger als zwei Zeichen; damit lässt sich kein Container "
+           u"öffnen oder speichern, und es wurde nichts verändert. Für einen anderen "
+           u"Zugangscode das Programm neu starten."_qs;
+}
 
 struct ErrorCase {
     const char* name;
@@ -530,11 +550,27 @@ const ErrorCase kErrors[] = {
          t.loadedForm("Text", "");
          t.click("saveButton");
      },
-     [](WindowTest&) {
-         return u"Es wurde kein Zugangscode eingegeben, daher wird nichts gespeichert; der "
-                u"Text bleibt im Fenster."_qs;
+     shortCode, "-+-+---+--"},
+    {"SaveWithOneCharacterCode",
+     [](WindowTest& t) {
+         t.loadedForm("Text", "x");
+         t.click("saveButton");
      },
-     "-+-+---+--"},
+     shortCode, "-+-+---+--"},
+    {"EditWithOneCharacterCode",
+     [](WindowTest& t) {
+         t.writeContainer(kLines);
+         t.readyForm("x");
+         t.click("editButton");
+     },
+     shortCode, "-+--+++---"},
+    {"ViewWithoutCode",
+     [](WindowTest& t) {
+         t.writeContainer(kLines);
+         t.readyForm("");
+         t.click("viewButton");
+     },
+     shortCode, "-+--+++---"},
     {"SaveOfCharacterOutsideTheCodePage",
      [](WindowTest& t) {
          t.loadedForm("Text");
@@ -551,9 +587,9 @@ const ErrorCase kErrors[] = {
          t.readyForm();
          t.click("editButton");
      },
-     [](WindowTest&) {
-         return u"Der Index der Liste überschreitet das Maximum (0): die Datei velumo1.txt ist "
-                u"leer."_qs;
+     [](WindowTest& t) {
+         return u"Der Index der Liste überschreitet das Maximum (0): die Datei "_qs +
+                t.dir.filePath(QStringLiteral("velumo1.txt")) + u" ist leer."_qs;
      },
      "-+--------"},
 };
@@ -591,7 +627,7 @@ struct EnterCase {
 void PrintTo(const EnterCase& c, std::ostream* os) { *os << c.name; }
 
 const EnterCase kEnters[] = {
-    {"OnTheWindowClicksButton1", "mainWindow", false, "--+-------"},
+    {"OnTheWindowClicksButton1", "mainWindow", false, "--+-+++---"},
     {"InMemo2StaysInTheMemo", "textEdit", false, "-+--+++---"},
     {"OnAFocusedButtonClicksIt", "loadButton", false, "-+-+---+--"},
     {"HeldOnTheWindowDoesNothing", "mainWindow", true, "-+--+++---"},

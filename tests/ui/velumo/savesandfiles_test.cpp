@@ -1,8 +1,10 @@
 // The main window with files a user may really have: other encodings, binaries, the container
-// itself, texts too large for the disk or the memory.
+// itself under its other names, files that an export would replace, texts too large for the disk
+// or the memory.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <filesystem>
 #include <fstream>
 
 #include "ui/velumo/windowfixture.h"
@@ -97,13 +99,64 @@ TEST_F(WindowTest, LoadRefusesTheContainerAndBinaries) {
     EXPECT_TRUE(control("loadButton")->isVisible());
 }
 
-TEST_F(WindowTest, EditWithoutContainerSaysSoAsTheViewDoes) {
+TEST_F(WindowTest, ExportRefusesTheContainerUnderEachOfItsNames) {
+    writeContainer({"geheim"});
+    const QString container = dir.filePath(QStringLiteral("velumo1.txt"));
+    const std::string old = readFile(container);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("unter")));
+    std::filesystem::create_hard_link(
+        container.toStdU16String(), dir.filePath(QStringLiteral("zweitname.txt")).toStdU16String());
+    QStringList names = {container, dir.filePath(QStringLiteral("zweitname.txt")),
+                         dir.filePath(QStringLiteral("unter/../velumo1.txt"))};
+    // A symbolic link too, where the system lets this user make one (Windows: administrators).
+    const QString link = dir.filePath(QStringLiteral("verweis.txt"));
+    std::error_code noLink;
+    std::filesystem::create_symlink(container.toStdU16String(), link.toStdU16String(), noLink);
+    if (!noLink) names.append(link);
     readyForm();
     click("editButton");
-    EXPECT_EQ(memo("messageView")->toPlainText(), u" Datei velumo1.txt nicht gefunden."_qs);
-    EXPECT_EQ(memo("messageView")->palette().color(QPalette::Base), QColor(255, 0, 0));
-    EXPECT_TRUE(control("loadButton")->isVisible());
-    EXPECT_TRUE(errors.isEmpty());
+    for (const QString& name : names) {
+        dialog->answers.push_back(name);
+        click("exportButton");
+    }
+    ASSERT_EQ(errors.size(), names.size());
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(errors[i], u"Die Datei "_qs + names[i] +
+                                 u" ist der Container, in dem dieses Programm den "
+                                 u"verschlüsselten Text aufbewahrt; der Klartext wird nicht "
+                                 u"darin gespeichert, sonst ginge der verschlüsselte Text "
+                                 u"verloren. Bitte einen anderen Dateinamen wählen."_qs);
+    }
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_EQ(readFile(container), old);
+    EXPECT_TRUE(control("exportButton")->isVisible());
+}
+
+TEST_F(WindowTest, ExportRefusesThePlaceOfAContainerNotSavedYet) {
+    loadedForm("Text");
+    dialog->answers.push_back(dir.filePath(QStringLiteral("velumo1.txt")));
+    click("exportButton");
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("velumo1.txt"))));
+}
+
+TEST_F(WindowTest, ExportAsksBeforeReplacingAnotherFileInASaveDialog) {
+    const QString out = writeFile(QStringLiteral("out.txt"), "alt");
+    loadedForm("neu");
+    answers = {false};
+    dialog->answers.push_back(out);
+    click("exportButton");
+    EXPECT_EQ(questions, QStringList{u"Die Datei "_qs + out +
+                                     u" gibt es schon. Soll sie durch den Klartext ersetzt "
+                                     u"werden?"_qs});
+    EXPECT_EQ(readFile(out), "alt");
+
+    dialog->answers.push_back(out);
+    click("exportButton");
+    EXPECT_EQ(readFile(out), "neu");
+    EXPECT_EQ(dialog->savings, (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(dialog->startNames[2], out);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
 TEST_F(WindowTest, ContainerAboveAGigabyteIsSavedOnlyWhenConfirmed) {

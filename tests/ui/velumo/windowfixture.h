@@ -45,8 +45,10 @@ inline QRect cellRect(int column, int screenRow) {
 class FakeOpenDialog final : public OpenDialog {
 public:
     std::deque<std::optional<QString>> answers;
-    // What each run found set: filter, default extension and the name it started with.
+    // What each run found set: filter, default extension, the name it started with, and whether
+    // it was a dialog for saving.
     std::vector<QString> filters, defaultExts, startNames;
+    std::vector<bool> savings;
     // The filter that the next chosen file comes with.
     int nextFilterIndex = 0;
 
@@ -54,6 +56,7 @@ public:
         filters.push_back(filter);
         defaultExts.push_back(defaultExt);
         startNames.push_back(fileName);
+        savings.push_back(saving);
         std::optional<QString> answer;
         if (!answers.empty()) {
             answer = answers.front();
@@ -143,12 +146,12 @@ public:
         return file.readAll().toStdString();
     }
 
-    // Saves lines with the core alone into the container the window reads.
+    // Saves lines with the core alone into the container the window reads, beside the program.
     void writeContainer(const std::vector<std::string>& lines, const std::string& code = kCode) {
         TPassword password;
         for (char c : code) password.AddChar(static_cast<uint8_t>(c));
         TDynamicArray table;
-        SaveLinesToContainer(lines, password, dir.filePath("velumo1.txt").toStdString(), table);
+        SaveLinesToContainer(lines, password, (programPath + u".txt"_qs).toStdString(), table);
     }
 
     // A window in Ready whose file dialog loads a file holding bytes.
