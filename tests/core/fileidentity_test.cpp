@@ -1,10 +1,10 @@
 #include "core/fileidentity.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <filesystem>
 #include <string>
 
 #include "support/files.h"
@@ -47,10 +47,15 @@ TEST_P(SameFileTest, TellsOneFileFromAnother) {
     testing::putFile(path("velumo1.txt"), "Container");
     testing::putFile(path("anderes.txt"), "Klartext");
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("unter")));
-    ASSERT_EQ(::symlink("velumo1.txt", path("verweis.txt").c_str()), 0);
-    ASSERT_EQ(::symlink(".", path("ordnerverweis").c_str()), 0);
-    ASSERT_EQ(::link(path("velumo1.txt").c_str(), path("zweitname.txt").c_str()), 0);
+    std::filesystem::create_hard_link(path("velumo1.txt"), path("zweitname.txt"));
     const IdentityCase& c = GetParam();
+    // Windows lets administrators alone make symbolic links.
+    std::error_code noLink;
+    std::filesystem::create_symlink("velumo1.txt", path("verweis.txt"), noLink);
+    if (!noLink) std::filesystem::create_directory_symlink(".", path("ordnerverweis"), noLink);
+    if (noLink && (std::string(c.name).find("Link") != std::string::npos)) {
+        GTEST_SKIP() << "no symbolic links here: " << noLink.message();
+    }
     EXPECT_EQ(SameFile(path(c.a), path(c.b)), c.same);
     EXPECT_EQ(SameFile(path(c.b), path(c.a)), c.same);
 }

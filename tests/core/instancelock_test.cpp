@@ -1,12 +1,17 @@
 #include "core/instancelock.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QTemporaryDir>
+#include <filesystem>
 #include <string>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <unistd.h>
 
 #include "support/killedmidway.h"
+#endif
 
 namespace velumo {
 namespace {
@@ -23,11 +28,14 @@ protected:
 };
 
 TEST_F(InstanceLocks, OneHolderPerContainerUnderAnyOfItsNames) {
-    ASSERT_EQ(::symlink("velumo1.txt", path("verweis.txt").c_str()), 0);
+    std::vector<std::string> names = {container(), dir.path().toStdString() + "/./velumo1.txt"};
+    // A symbolic link too, where the system lets this user make one (Windows: administrators).
+    std::error_code noLink;
+    std::filesystem::create_symlink("velumo1.txt", path("verweis.txt"), noLink);
+    if (!noLink) names.push_back(path("verweis.txt"));
     const InstanceLock first(container());
     ASSERT_FALSE(first.heldByAnother());
-    for (const std::string& name :
-         {container(), path("verweis.txt"), dir.path().toStdString() + "/./velumo1.txt"}) {
+    for (const std::string& name : names) {
         EXPECT_TRUE(heldByAnother(name)) << name;
     }
     EXPECT_FALSE(heldByAnother(path("notizen.txt")));
@@ -40,6 +48,8 @@ TEST_F(InstanceLocks, ContainerIsFreeAgainWhenItsHolderEnds) {
     EXPECT_FALSE(heldByAnother(container()));
 }
 
+// Killing a holder needs Linux's processes here.
+#if !defined(_WIN32)
 TEST_F(InstanceLocks, ContainerIsFreeAgainWhenItsHolderIsKilled) {
     bool heldMeanwhile = false;
     testing::killMidway(
@@ -52,6 +62,8 @@ TEST_F(InstanceLocks, ContainerIsFreeAgainWhenItsHolderIsKilled) {
     EXPECT_TRUE(heldMeanwhile);
     EXPECT_FALSE(heldByAnother(container()));
 }
+
+#endif
 
 }  // namespace
 }  // namespace velumo
