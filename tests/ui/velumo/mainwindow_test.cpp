@@ -176,8 +176,55 @@ TEST_P(StateTest, ShowsItsControlsCanvasAndCursor) {
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
+// The states in which the window waits for the user, who may then resize it.
+std::vector<StateCase> restingStates() {
+    std::vector<StateCase> resting;
+    for (const StateCase& c : kStates) {
+        if (c.lookAtProcessing < 0) resting.push_back(c);
+    }
+    return resting;
+}
+
+class SizeTest : public StateTest {};
+
+TEST_P(SizeTest, KeepsItsControlsWholeAtAnySizeAndItsTintEverywhere) {
+    const StateCase& c = GetParam();
+    c.reach(*this);
+    const auto shownControls = [&] {
+        std::vector<QWidget*> shown;
+        for (QWidget* child : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!child->isHidden()) shown.push_back(child);
+        }
+        return shown;
+    };
+    const QSize designed = form->size();
+    form->resize(1, 1);  // as small as the window lets itself be made
+    for (const QWidget* shown : shownControls()) {
+        EXPECT_TRUE(form->rect().contains(shown->geometry())) << shown->objectName().toStdString();
+        // The buttons keep their designed size.
+        if (qobject_cast<const QPushButton*>(shown) != nullptr) continue;
+        EXPECT_TRUE(shown->width() >= shown->minimumSizeHint().width() &&
+                    shown->height() >= shown->minimumSizeHint().height())
+            << shown->objectName().toStdString();
+    }
+
+    const QSize grown = designed + QSize(300, 200);
+    form->resize(grown);
+    const QImage& canvas = form->canvas().image();
+    EXPECT_EQ(canvas.pixel(canvas.width() - 1, canvas.height() - 1) & 0xFFFFFF, c.canvas);
+    // The view sets the width itself.
+    if (form->width() != grown.width()) return;
+    // The memos gain what the window gains over its designed size of 765 x 947.
+    EXPECT_EQ(control("textEdit")->geometry(),
+              QRect(47, 32, 674 + grown.width() - 765, 785 + grown.height() - 947));
+    EXPECT_EQ(control("messageView")->geometry(), QRect(47, 35, 650 + grown.width() - 765, 102));
+}
+
 INSTANTIATE_TEST_SUITE_P(States, StateTest, ::testing::ValuesIn(kStates),
                          [](const auto& info) { return std::string(info.param.state); });
+INSTANTIATE_TEST_SUITE_P(States, SizeTest, ::testing::ValuesIn(restingStates()),
+                         [](const auto& info) { return std::string(info.param.state); });
+
 TEST_F(WindowTest, AsksForTheCodeOnceAfter333MillisecondsAndBecomesReady) {
     QElapsedTimer clock;
     clock.start();
