@@ -340,6 +340,12 @@ void MainWindow::paintEvent(QPaintEvent*) {
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
+    // X without a window manager makes a window as small as it is asked to.
+    const QSize least = event->size().expandedTo(minimumSize());
+    if (least != event->size()) {
+        resize(least);
+        return;
+    }
     canvas_.resize(event->size());
     layoutControls();
     // What the window gains takes the colour of the last fill, as the rest of the canvas has
