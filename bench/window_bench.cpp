@@ -52,7 +52,21 @@ QString memoryFolder() {
     return shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
 }
 
-// A text of 1 MiB in lines of varying length, Windows-1252 letters included.
+// Lines of shortest to longest characters, Windows-1252 letters included, that make a text of
+// about size bytes with their CR LF breaks.
+std::vector<std::string> randomLines(size_t size, uint32_t shortest, uint32_t longest) {
+    const std::string alphabet = "abcdefghijklmnopqrstuvwxyz \xE4\xF6\xFC\xDF ABC.,";
+    std::vector<std::string> lines;
+    for (size_t total = 0; total < size;) {
+        std::string line(shortest + velumo::RandomInt(longest - shortest + 1), ' ');
+        for (char& c : line) c = alphabet[velumo::RandomInt(alphabet.size())];
+        total += line.size() + 2;
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+// A text of 1 MiB in lines of varying length.
 struct Fixture {
     // In memory where the system offers it: the disk adds the same work to both sides, but
     // on a shared machine it takes from 0.3 to 0.9 s to write back the same container, which
@@ -62,17 +76,9 @@ struct Fixture {
     std::string containerPath;
     std::vector<std::string> lines;
 
-    Fixture() {
-        const std::string alphabet = "abcdefghijklmnopqrstuvwxyz \xE4\xF6\xFC\xDF ABC.,";
+    Fixture() : lines(randomLines(size_t{1} << 20, 40, 99)) {
         std::string text;
-        while (text.size() < (size_t{1} << 20)) {
-            std::string line;
-            const uint32_t length = 40 + velumo::RandomInt(60);
-            for (uint32_t i = 0; i < length; ++i)
-                line += alphabet[velumo::RandomInt(alphabet.size())];
-            lines.push_back(line);
-            text += line + "\r\n";
-        }
+        for (const std::string& line : lines) text += line + "\r\n";
         plainPath = dir.filePath(QStringLiteral("plain.txt"));
         QFile file(plainPath);
         file.open(QIODevice::WriteOnly);
@@ -87,8 +93,9 @@ struct Fixture {
         for (const char* c = kCode; *c; ++c) password.AddChar(static_cast<uint8_t>(*c));
     }
 
-    // A shown window in Ready whose dialog answers with the plain text file.
-    std::unique_ptr<MainWindow> readyWindow() {
+    // A shown window in Ready whose dialog answers with the plain text file; it pauses as the
+    // program does only where asked, for the pauses would bury what else is measured.
+    std::unique_ptr<MainWindow> readyWindow(bool pauses = false) {
         velumo::ui::MainWindowOptions options;
         options.programPath = [this] { return dir.filePath(QStringLiteral("velumo1")); };
         options.askAccessCode = &enterCode;
@@ -96,7 +103,7 @@ struct Fixture {
         options.showError = [](const QString& text) {
             std::fprintf(stderr, "error box: %s\n", qPrintable(text));
         };
-        options.sleep = [](int) {};
+        if (!pauses) options.sleep = [](int) {};
         auto form = std::make_unique<MainWindow>(std::move(options));
         form->show();
         form->askAccessCodeOnce();
@@ -256,11 +263,43 @@ void BM_WipeOnFree(benchmark::State& state) {
     velumo::bench::showTimes(state, times);
 }
 
+// A window that has viewed lines, at the top of them, with the program's pauses.
+std::unique_ptr<MainWindow> viewingWindow(Fixture& f, const std::vector<std::string>& lines) {
+    QTemporaryDir folder(memoryFolder() + QStringLiteral("/velumo-view-bench-XXXXXX"));
+    TPassword password;
+    Fixture::enterCode(password);
+    TDynamicArray table;
+    velumo::SaveLinesToContainer(
+        lines, password, folder.filePath(QStringLiteral("velumo1.txt")).toStdString(), table);
+    const QString current = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    auto form = f.readyWindow(true);
+    control<QPushButton>(*form, "viewButton")->click();
+    QDir::setCurrent(current);
+    return form;
+}
+
+// The time until the first screen of the view is complete, for a text of 2 MB against a note
+// that fills one screen with the same lines: a pass at the top pauses for what it draws, which
+// is as much for both, and passes over the rest of the long text at speed.
+void BM_FirstScreen(benchmark::State& state) {
+    Fixture& f = fixture();
+    // 2 MB in lines of up to 80 characters.
+    const std::vector<std::string> text = randomLines(2'000'000, 0, 80);
+    auto longView = viewingWindow(f, text);
+    const auto screenRows = static_cast<size_t>(velumo::ui::extraRowsFor(longView->height()) + 1);
+    auto noteView =
+        viewingWindow(f, std::vector<std::string>(text.begin(), text.begin() + screenRows));
+    velumo::bench::compareInRounds(
+        state, [&] { noteView->scrollView(); }, [&] { longView->scrollView(); });
+}
+
 // Rounds per comparison: enough to meet a quiet stretch, few enough for the slow save.
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_Edit)->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_FastPass)->Unit(benchmark::kMillisecond)->Iterations(41);
 BENCHMARK(BM_WipeOnFree)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_FirstScreen)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 }  // namespace
 
@@ -278,5 +317,6 @@ int main(int argc, char** argv) {
         "wipe_on_free=%.2f\n",
         reporter.ratios["BM_Save"], reporter.ratios["BM_Edit"], reporter.ratios["BM_FastPass"],
         reporter.ratios["BM_WipeOnFree"]);
+    std::printf("view: first_screen_2mb_vs_note=%.2f\n", reporter.ratios["BM_FirstScreen"]);
     return 0;
 }

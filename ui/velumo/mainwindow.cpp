@@ -19,6 +19,7 @@
 #include "core/random.h"
 #include "core/replacefile.h"
 #include "helptext.h"
+#include "scatteredlayout.h"
 #include "ui/keyboard/entrywindow.h"
 #include "ui/platform/errorbox.h"
 #include "ui/platform/ownclipboard.h"
@@ -36,6 +37,24 @@ QPushButton* newButton(QWidget* parent, const char* name, const QString& caption
     button->hide();
     button->installEventFilter(parent);
     return button;
+}
+
+// The client size the window is laid out for, and the sizes of its memos in it.
+constexpr QSize kDesignSize(765, 947);
+constexpr QSize kTextEditSize(674, 785);
+constexpr QSize kMessageSize(650, 102);
+// The least sizes at which the memos still show some lines and their own scroll bars.
+constexpr QSize kLeastTextEdit(160, 100);
+constexpr QSize kLeastMessage(240, 102);
+// The least space between a control and the window's right or bottom edge.
+constexpr int kGap = 8;
+
+// A memo's width or height: as designed in the window of the designed size, with all that a
+// larger window gains, and in a smaller one as designed where that ends kGap short of the
+// edge, so its own scroll bars stay in view, else up to there.
+int memoExtent(int designed, int start, int windowExtent, int designedWindowExtent) {
+    if (windowExtent >= designedWindowExtent) return designed + windowExtent - designedWindowExtent;
+    return std::max(1, std::min(designed, windowExtent - start - kGap));
 }
 
 void setColours(QWidget* widget, QColor background, QColor text) {
@@ -73,7 +92,7 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("   "));
     if (!windowSystemPlacesWindows()) move(198, 175);
-    resize(765, 947);
+    resize(kDesignSize);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::white);
     setPalette(palette);
@@ -161,6 +180,13 @@ void MainWindow::createControls() {
     accessCodeTimer_->setInterval(333);
     connect(accessCodeTimer_, &QTimer::timeout, this, [this] { askAccessCodeOnce(); });
 
+    // The window's least size follows the controls it shows.
+    for (QWidget* control : std::initializer_list<QWidget*>{versionLabel_, messageView_, textEdit_,
+                                                            progressBar_, columnScrollBar_}) {
+        control->installEventFilter(this);
+    }
+    fitMinimumSize();
+
     const QWidget* order[] = {messageView_, scrollBar_,  textEdit_,   saveButton_,
                               viewButton_,  editButton_, loadButton_, exportButton_};
     for (size_t i = 0; i + 1 < std::size(order); ++i) {
@@ -174,13 +200,37 @@ void MainWindow::fitIntoScreen() {
 }
 
 void MainWindow::layoutControls() {
-    // The memos keep their designed sizes where the window holds them, and otherwise end a
-    // little short of its edges, so their own scroll bars stay in view.
-    constexpr int kGap = 8;
-    textEdit_->resize(std::max(1, std::min(674, width() - textEdit_->x() - kGap)),
-                      std::max(1, std::min(785, height() - textEdit_->y() - kGap)));
-    messageView_->resize(std::max(1, std::min(650, width() - messageView_->x() - kGap)),
-                         messageView_->height());
+    textEdit_->resize(
+        memoExtent(kTextEditSize.width(), textEdit_->x(), width(), kDesignSize.width()),
+        memoExtent(kTextEditSize.height(), textEdit_->y(), height(), kDesignSize.height()));
+    messageView_->resize(
+        memoExtent(kMessageSize.width(), messageView_->x(), width(), kDesignSize.width()),
+        std::max(1, std::min(kMessageSize.height(), height() - messageView_->y() - kGap)));
+}
+
+void MainWindow::fitMinimumSize() {
+    QSize least(1, 1);
+    const auto reach = [&](QRect area) {
+        least = least.expandedTo(QSize(area.right() + 1 + kGap, area.bottom() + 1 + kGap));
+    };
+    for (const QWidget* fixed :
+         std::initializer_list<const QWidget*>{versionLabel_, saveButton_, viewButton_, editButton_,
+                                               loadButton_, exportButton_, progressBar_}) {
+        if (!fixed->isHidden()) reach(fixed->geometry());
+    }
+    if (!textEdit_->isHidden()) reach(QRect(textEdit_->pos(), kLeastTextEdit));
+    if (!messageView_->isHidden()) reach(QRect(messageView_->pos(), kLeastMessage));
+    // The view's scroll bars follow the window's right and bottom edges.
+    if (!scrollBar_->isHidden()) {
+        least = least.expandedTo(QSize(windowWidthFor(1), scrollBar_->minimumSizeHint().height()));
+    }
+    if (!columnScrollBar_->isHidden()) {
+        const QSize hint = columnScrollBar_->minimumSizeHint();
+        // It ends where the vertical one begins.
+        least = least.expandedTo(QSize(hint.width() - scrollBarLeftFor(0),
+                                       scrollBar_->minimumSizeHint().height() + hint.height()));
+    }
+    setMinimumSize(least);
 }
 
 void MainWindow::initialise() {
@@ -286,8 +336,17 @@ void MainWindow::paintEvent(QPaintEvent*) {
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
+    // X without a window manager makes a window as small as it is asked to.
+    const QSize least = event->size().expandedTo(minimumSize());
+    if (least != event->size()) {
+        resize(least);
+        return;
+    }
     canvas_.resize(event->size());
     layoutControls();
+    // What the window gains takes the colour of the last fill, as the rest of the canvas has
+    // it; in the view the pass fills it.
+    if (fillCount_ > 0 && !viewShown_) canvasFill(brushColour_);
     adaptToSize();
 }
 
@@ -353,6 +412,9 @@ bool isHeldEnter(const QEvent* event) {
 }  // namespace
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) {
+        fitMinimumSize();
+    }
     // A command button would take the held Enter as a click.
     if (isHeldEnter(event)) return true;
     // The vertical scroll bar has the focus in the view; Left and Right move the columns.

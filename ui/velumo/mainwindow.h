@@ -122,6 +122,8 @@ private:
     void fitIntoScreen();
     // Fits the text memos into the window's client area.
     void layoutControls();
+    // Keeps the window at least so large that every control it shows lies whole inside it.
+    void fitMinimumSize();
     // Sets up the horizontal scroll bar for lines of lineWidth in a window of windowWidth and
     // returns the first column to show.
     int fitColumnScrollBar(int32_t lineWidth, int windowWidth);

@@ -58,7 +58,7 @@ void MainWindow::showScattered() {
                 if (lineWidth_ == 0) throw Error("Zeilenbreite 0");
                 const int64_t maximum = static_cast<int64_t>(scrambled_->size()) / lineWidth_;
                 if (maximum < 0) throw Error("Zeilenbreite negativ");
-                scrollBar_->setMaximum(static_cast<int>(maximum));
+                // The pass sets the range, which depends on the window's height.
                 scrollBar_->setValue(0);
                 viewShown_ = true;
                 drawScattered(scrollBar_->value(), scrambled_, positions_, true);
@@ -127,9 +127,18 @@ std::optional<int> MainWindow::prepareView(int32_t lineWidth, int64_t textLength
     // The fill shows together with the first characters drawn on it, which spares a pass at
     // full speed one repaint of the whole window.
     canvasFill(kViewBackground, false);
-    scrollBar_->setMaximum(static_cast<int>(textLength / lineWidth));
+    const int leftColumn = fitColumnScrollBar(lineWidth, width);
+    // Rows under the horizontal scroll bar are not in view.
+    const int textHeight =
+        height() - (columnScrollBar_->isHidden() ? 0 : columnScrollBar_->height());
+    {
+        // The pass draws from the top row that a smaller range leaves; a pass of its own would
+        // be drawn over.
+        const QSignalBlocker quiet(scrollBar_);
+        scrollBar_->setMaximum(rowScrollMaximumFor(textLength / lineWidth, textHeight));
+    }
     scrollBar_->setGeometry(scrollBar_->x(), 0, scrollBar_->width(), height());
-    return fitColumnScrollBar(lineWidth, width);
+    return leftColumn;
 }
 
 void MainWindow::drawScattered(int32_t topRow, Shared<const std::string> text,
@@ -143,6 +152,7 @@ void MainWindow::drawScattered(int32_t topRow, Shared<const std::string> text,
     const auto length = static_cast<int64_t>(block.size());
     const std::optional<int> leftColumn = prepareView(lineWidth, length);
     if (!leftColumn) return;
+    topRow = std::min(topRow, scrollBar_->maximum());
     // Entries the table lacks are not drawn: a block decoded for editing can be longer than
     // the table of a later save.
     const int64_t drawable = std::min<int64_t>(length, static_cast<int64_t>(table.size()));
@@ -150,6 +160,7 @@ void MainWindow::drawScattered(int32_t topRow, Shared<const std::string> text,
     const int64_t extraRows = extraRowsFor(height());
 
     PauseSchedule pauses;
+    int64_t drawn = 0;
     const auto atTop = [&] { return slow && scrollBar_->value() == 0; };
     // Characters wait in the batch until a pause or the end of the pass draws them, so that a
     // pass at full speed draws at once and processes its messages without a repaint each time.
@@ -161,24 +172,17 @@ void MainWindow::drawScattered(int32_t topRow, Shared<const std::string> text,
         if (fillCount_ != fills) batch.drop();
         return open;
     };
-    // Nothing changes for the pass between the points where it may pause or let messages
-    // through, so up to the next such point it passes over the positions whose entries lie
-    // outside the drawn rows: nearly all of a long text.
+    // Nothing changes for the pass between the points where it may let messages through, so
+    // up to the next such point it passes over the positions whose entries lie outside the
+    // drawn rows: nearly all of a long text. A slow pass pauses only before characters it
+    // draws, which lie in those rows, so it passes over them as fast.
     const DrawnRows rows(table.data(), drawable, int64_t{topRow} * lineWidth,
                          static_cast<uint64_t>((extraRows + 1) * lineWidth));
-    const auto nextStop = [&](int64_t k) {
-        const int64_t messages = (k / kMessageStep + 1) * kMessageStep;
-        return atTop() ? std::min(messages, pauses.nextAfter(k)) : messages;
-    };
+    const auto nextStop = [](int64_t k) { return (k / kMessageStep + 1) * kMessageStep; };
 
     // Every position k of the block in order, but those passed over.
     for (int64_t k = 0; k < length; k = rows.nextAfter(k, nextStop(k))) {
         if (closing_) return;
-        if (atTop() && pauses.due(k)) {
-            batch.flush();
-            options_.sleep(8);
-            if (!letMessagesThrough()) return;
-        }
         if (k % kMessageStep == 0 && messagesDue() && !letMessagesThrough()) return;
         const auto ch = static_cast<uint8_t>(block[k]);
         if (ch <= 32 || k >= drawable) continue;
@@ -186,10 +190,17 @@ void MainWindow::drawScattered(int32_t topRow, Shared<const std::string> text,
         const int64_t screenRow = cell.row - topRow;
         const int64_t screenColumn = cell.column - *leftColumn;
         // Columns beyond the scroll bar would show in the strip right of it.
-        if (screenRow >= 0 && screenRow <= extraRows && screenColumn >= -1 &&
-            screenColumn < visibleColumnsFor(width())) {
-            batch.draw(cellOrigin(static_cast<int>(screenColumn), static_cast<int>(screenRow)), ch);
+        if (screenRow < 0 || screenRow > extraRows || screenColumn < -1 ||
+            screenColumn >= visibleColumnsFor(width())) {
+            continue;
         }
+        if (atTop() && pauses.due(drawn)) {
+            batch.flush();
+            options_.sleep(8);
+            if (!letMessagesThrough()) return;
+        }
+        ++drawn;
+        batch.draw(cellOrigin(static_cast<int>(screenColumn), static_cast<int>(screenRow)), ch);
     }
     batch.flush();
 }

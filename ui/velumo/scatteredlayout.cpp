@@ -39,6 +39,12 @@ int pageStepFor(int clientHeight) {
 
 int extraRowsFor(int clientHeight) { return clientHeight / kCellHeight; }
 
+int wholeRowsFor(int textHeight) { return std::max((textHeight - 2) / kCellHeight, 1); }
+
+int rowScrollMaximumFor(int64_t rows, int textHeight) {
+    return static_cast<int>(std::clamp<int64_t>(rows - wholeRowsFor(textHeight), 0, INT32_MAX));
+}
+
 DrawnRows::DrawnRows(const int32_t* entries, int64_t count, int64_t firstVisible, uint64_t span)
     : entries_(entries),
       count_(count),

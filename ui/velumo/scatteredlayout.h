@@ -42,18 +42,26 @@ int pageStepFor(int clientHeight);
 // How many rows below the top row a pass also draws: rows TopRow to TopRow + this.
 int extraRowsFor(int clientHeight);
 
-// The pauses of a slow pass at the top of the text: due at characters 0, 50, 90, 130, ...
-// (each pause enlarges the step by 40, and the next one falls on a multiple of the new step).
+// How many rows lie whole in a text area of the given height; at least 1.
+int wholeRowsFor(int textHeight);
+
+// The largest top row for a text of rows rows in a text area of the given height: the one that
+// brings the last row to the bottom, or 0 when every row fits.
+int rowScrollMaximumFor(int64_t rows, int textHeight);
+
+// The pauses of a slow pass at the top of the text, counted over the characters it draws: due
+// before drawn characters 0, 50, 90, 130, ... (each pause enlarges the step by 40, and the
+// next one falls on a multiple of the new step). Counting only what shows keeps the time the
+// first screen takes to build up the same for a note and for a long text.
 class PauseSchedule {
 public:
-    // True when a pause is due before character i; asked once per character, in order.
-    bool due(int64_t i) {
-        if (i % step_ != 0) return false;
+    // True when a pause is due before the drawn character n (0-based); asked once for each
+    // drawn character, in order.
+    bool due(int64_t n) {
+        if (n % step_ != 0) return false;
         step_ += 40;
         return true;
     }
-    // The first character after i before which a pause can be due.
-    int64_t nextAfter(int64_t i) const { return (i / step_ + 1) * step_; }
 
 private:
     int64_t step_ = 10;

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QProgressBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <algorithm>
 #include <functional>
 
@@ -161,7 +162,53 @@ TEST_P(StateTest, ShowsItsControlsCanvasAndCursor) {
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
+// The states in which the window waits for the user, who may then resize it.
+std::vector<StateCase> restingStates() {
+    std::vector<StateCase> resting;
+    for (const StateCase& c : kStates) {
+        if (c.lookAtProcessing < 0) resting.push_back(c);
+    }
+    return resting;
+}
+
+class SizeTest : public StateTest {};
+
+TEST_P(SizeTest, KeepsItsControlsWholeAtAnySizeAndItsTintEverywhere) {
+    const StateCase& c = GetParam();
+    c.reach(*this);
+    const auto shownControls = [&] {
+        std::vector<QWidget*> shown;
+        for (QWidget* child : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!child->isHidden()) shown.push_back(child);
+        }
+        return shown;
+    };
+    const QSize designed = form->size();
+    form->resize(1, 1);  // as small as the window lets itself be made
+    for (const QWidget* shown : shownControls()) {
+        EXPECT_TRUE(form->rect().contains(shown->geometry())) << shown->objectName().toStdString();
+        // The buttons keep their designed size.
+        if (qobject_cast<const QPushButton*>(shown) != nullptr) continue;
+        EXPECT_TRUE(shown->width() >= shown->minimumSizeHint().width() &&
+                    shown->height() >= shown->minimumSizeHint().height())
+            << shown->objectName().toStdString();
+    }
+
+    const QSize grown = designed + QSize(300, 200);
+    form->resize(grown);
+    const QImage& canvas = form->canvas().image();
+    EXPECT_EQ(canvas.pixel(canvas.width() - 1, canvas.height() - 1) & 0xFFFFFF, c.canvas);
+    // The view sets the width itself.
+    if (form->width() != grown.width()) return;
+    // The memos gain what the window gains over its designed size of 765 x 947.
+    EXPECT_EQ(control("textEdit")->geometry(),
+              QRect(47, 32, 674 + grown.width() - 765, 785 + grown.height() - 947));
+    EXPECT_EQ(control("messageView")->geometry(), QRect(47, 35, 650 + grown.width() - 765, 102));
+}
+
 INSTANTIATE_TEST_SUITE_P(States, StateTest, ::testing::ValuesIn(kStates),
+                         [](const auto& info) { return std::string(info.param.state); });
+INSTANTIATE_TEST_SUITE_P(States, SizeTest, ::testing::ValuesIn(restingStates()),
                          [](const auto& info) { return std::string(info.param.state); });
 
 TEST_F(WindowTest, AsksForTheCodeOnceAfter333MillisecondsAndBecomesReady) {
@@ -352,7 +399,7 @@ TEST_F(ViewTest, DrawsCharactersIntoTheirCellsAndLeavesFillerInvisible) {
     ASSERT_EQ(form->lineWidth(), 4);
     EXPECT_EQ(form->width(), 4 * 7 + 30);
     EXPECT_EQ(scrollBar()->x(), form->width() - 24);
-    EXPECT_EQ(scrollBar()->maximum(), 17 / 4);
+    EXPECT_EQ(scrollBar()->maximum(), 0);  // every row fits
     EXPECT_EQ(scrollBar()->pageStep(), pageStepFor(form->height()));
     const QImage& canvas = form->canvas().image();
     for (int row = 0; row < 6; ++row) {
@@ -365,7 +412,9 @@ TEST_F(ViewTest, DrawsCharactersIntoTheirCellsAndLeavesFillerInvisible) {
 }
 
 TEST_F(ViewTest, SlowPassPausesOnlyAtTheTop) {
-    view({std::string(198, 'x')});  // a block of 199 characters, 200 decoded
+    std::vector<std::string> lines(100);  // a text taller than the window
+    lines[0] = std::string(198, 'x');
+    view(lines);
     EXPECT_EQ(sleeps, std::vector<int>(5, 8));
     sleeps.clear();
     scrollBar()->setValue(1);
@@ -377,17 +426,46 @@ TEST_F(ViewTest, SlowPassPausesOnlyAtTheTop) {
     EXPECT_TRUE(sleeps.empty());
 }
 
+TEST_F(ViewTest, SlowPassCountsItsPausesOverTheCharactersItDraws) {
+    // 200 characters on the top four rows, blank rows down to the window's bottom, and below
+    // it rows of characters that the first screen does not show.
+    std::vector<std::string> lines(4, std::string(50, 'x'));
+    lines.resize(80);
+    lines.resize(300, std::string(50, 'y'));
+    writeContainer(lines);
+    readyForm();
+    // What the canvas shows at each pause: the characters drawn before it.
+    std::vector<int> shownAtPauses;
+    int pauses = 0;
+    beforeProcessing = [&] {
+        if (static_cast<int>(sleeps.size()) == pauses) return;
+        pauses = static_cast<int>(sleeps.size());
+        int shown = 0;
+        for (int row = 0; row < 4; ++row) {
+            for (int column = 0; column < 50; ++column) {
+                shown += inkIn(form->canvas().image(), cellRect(column, row));
+            }
+        }
+        shownAtPauses.push_back(shown);
+    };
+    click("viewButton");
+    ASSERT_GT(extraRowsFor(form->height()), 4);
+    ASSERT_LT(extraRowsFor(form->height()), 80);
+    EXPECT_EQ(shownAtPauses, (std::vector<int>{0, 50, 90, 130, 170}));
+}
+
 TEST_F(ViewTest, ScrollAndResizeRedraw) {
-    view({"a", "b", "c", "d", "e"});
-    ASSERT_EQ(scrollBar()->maximum(), 5);
+    view(std::vector<std::string>(100, "x"));
+    const int rowsShown = wholeRowsFor(form->height());
+    ASSERT_EQ(scrollBar()->maximum(), 100 - rowsShown);
     const QImage& canvas = form->canvas().image();
 
-    scrollBar()->setValue(1);  // "b" now heads the window, and nothing follows "e"
+    scrollBar()->setValue(1);
     EXPECT_TRUE(inkIn(canvas, cellRect(0, 0)));
-    EXPECT_TRUE(inkIn(canvas, cellRect(0, 3)));
-    EXPECT_FALSE(inkIn(canvas, cellRect(0, 4)));
-    scrollBar()->setValue(5);
-    EXPECT_FALSE(inkIn(canvas, QRect(1, 1, canvas.width(), canvas.height())));
+    // The last row stands at the bottom, with nothing below it.
+    scrollBar()->setValue(scrollBar()->maximum());
+    EXPECT_TRUE(inkIn(canvas, cellRect(0, rowsShown - 1)));
+    EXPECT_FALSE(inkIn(canvas, QRect(cellOrigin(0, rowsShown), canvas.size())));
 
     scrollBar()->setValue(0);
     {
@@ -399,6 +477,46 @@ TEST_F(ViewTest, ScrollAndResizeRedraw) {
     EXPECT_TRUE(inkIn(form->canvas().image(), cellRect(0, 0)));
     EXPECT_EQ(scrollBar()->height(), form->height());
     EXPECT_EQ(scrollBar()->pageStep(), pageStepFor(form->height()));
+}
+
+TEST_F(ViewTest, EndPageDownAndTheWheelStopWithTheLastRowAtTheBottom) {
+    for (const int rows : {10, 100}) {
+        SCOPED_TRACE(rows);
+        view(std::vector<std::string>(rows, "x"));
+        const int rowsShown = wholeRowsFor(form->height());
+        const int last = std::max(rows - rowsShown, 0);  // nothing to scroll in a short text
+        EXPECT_EQ(scrollBar()->maximum(), last);
+        const auto atTheEnd = [&] {
+            EXPECT_EQ(scrollBar()->value(), last);
+            const int lastShown = std::min(rows, rowsShown) - 1;
+            const QImage& canvas = form->canvas().image();
+            EXPECT_TRUE(inkIn(canvas, cellRect(0, lastShown)));
+            EXPECT_FALSE(inkIn(canvas, QRect(cellOrigin(0, lastShown + 1), canvas.size())));
+        };
+        QTest::keyClick(scrollBar(), Qt::Key_End);
+        atTheEnd();
+        QTest::keyClick(scrollBar(), Qt::Key_Home);
+        for (int page = 0; page * scrollBar()->pageStep() <= rows; ++page) {
+            QTest::keyClick(scrollBar(), Qt::Key_PageDown);
+        }
+        atTheEnd();
+        QTest::keyClick(scrollBar(), Qt::Key_Home);
+        for (int notch = 0; notch * 3 <= rows; ++notch) {
+            const QPointF at(form->width() / 2, form->height() / 2);
+            QWheelEvent wheel(at, form->mapToGlobal(at), {}, {0, -120}, Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(form.get(), &wheel);
+        }
+        atTheEnd();
+        form.reset();
+    }
+    // Grown taller at the end, the window shows the rows above instead of blank ones below.
+    view(std::vector<std::string>(100, "x"));
+    scrollBar()->setValue(scrollBar()->maximum());
+    form->resize(form->width(), form->height() + 10 * kCellHeight);
+    const int rowsShown = wholeRowsFor(form->height());
+    EXPECT_EQ(scrollBar()->value(), 100 - rowsShown);
+    EXPECT_TRUE(inkIn(form->canvas().image(), cellRect(0, rowsShown - 1)));
 }
 
 TEST_F(WindowTest, AResizeWhileEditingOnlyLaysOutTheControls) {
@@ -438,7 +556,7 @@ TEST_F(ViewTest, PassProcessesMessagesEvery512CharactersAtMostOnceAMillisecond) 
 }
 
 TEST_F(ViewTest, CharactersGatheredBeforeANestedPassFillsTheCanvasStayErased) {
-    std::vector<std::string> lines(40);  // rows 2 on are blank
+    std::vector<std::string> lines(100);  // rows 2 on are blank
     lines[0] = std::string(30, 'x');
     lines[1] = std::string(30, 'y');
     view(lines);

@@ -56,7 +56,7 @@ TEST(ScatteredLayout, PageStepAndRowsFollowTheClientHeight) {
 
 TEST(ScatteredLayout, PausesFallAtZeroThenEveryFortyFromFifty) {
     const struct {
-        int64_t length;
+        int64_t drawn;
         std::vector<int64_t> pauses;
     } cases[] = {{1, {0}},
                  {50, {0}},
@@ -66,16 +66,33 @@ TEST(ScatteredLayout, PausesFallAtZeroThenEveryFortyFromFifty) {
     for (const auto& c : cases) {
         PauseSchedule schedule;
         std::vector<int64_t> pauses;
-        int64_t next = 0;
-        for (int64_t i = 0; i < c.length; ++i) {
-            if (schedule.due(i)) {
-                pauses.push_back(i);
-                // A pass walks at speed up to the character nextAfter names, never past a pause.
-                EXPECT_LE(next, i) << c.length;
-            }
-            if (i >= next) next = schedule.nextAfter(i);
+        for (int64_t n = 0; n < c.drawn; ++n) {
+            if (schedule.due(n)) pauses.push_back(n);
         }
-        EXPECT_EQ(pauses, c.pauses) << c.length;
+        EXPECT_EQ(pauses, c.pauses) << c.drawn;
+    }
+}
+
+TEST(ScatteredLayout, TheRowScrollEndsWithTheLastRowAtTheBottom) {
+    const struct {
+        int64_t rows;
+        int textHeight;
+        int maximum;
+    } cases[] = {{100, 700, 51}, {49, 700, 0}, {50, 700, 1},
+                 {5, 700, 0},    {0, 700, 0},  {10, 16, 9},
+                 {10, 15, 9},    {10, 0, 9},   {int64_t{1} << 40, 700, INT32_MAX}};
+    for (const auto& c : cases) {
+        const int maximum = rowScrollMaximumFor(c.rows, c.textHeight);
+        EXPECT_EQ(maximum, c.maximum) << c.rows << " rows in " << c.textHeight;
+        // At the maximum the last row lies whole in the text area, and one more would not.
+        const int64_t lastShown = c.rows - 1 - maximum;
+        if (c.textHeight >= 16 && c.rows > 0 && c.rows < INT32_MAX) {
+            const int64_t bottom = kCellHeight * lastShown + 2 + kCellHeight;
+            EXPECT_LE(bottom, c.textHeight) << c.rows;
+            if (maximum > 0) {
+                EXPECT_GT(bottom + kCellHeight, c.textHeight) << c.rows;
+            }
+        }
     }
 }
 
