@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -55,7 +56,14 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
       positions_(newSecret<TDynamicArray>()),
       scrambled_(newSecret<std::string>()) {
     if (!options_.programPath) options_.programPath = &QCoreApplication::applicationFilePath;
-    if (!options_.askAccessCode) options_.askAccessCode = &RunEntryWindow;
+    if (!options_.askAccessCode) {
+        options_.askAccessCode = [](TPassword& password) { RunEntryWindow(password); };
+    }
+    if (!options_.askNewAccessCode) {
+        options_.askNewAccessCode = [](TPassword& password, const QString& caption) {
+            RunEntryWindow(password, caption);
+        };
+    }
     if (!options_.openDialog) options_.openDialog = std::make_shared<QtOpenDialog>();
     if (!options_.showError) {
         options_.showError = [this](const QString& message) { showErrorBox(this, message); };
@@ -142,6 +150,8 @@ void MainWindow::createControls() {
     progress_ = std::make_unique<ProgressBarSink>(progressBar_);
 
     exportButton_ = newButton(this, "exportButton", QStringLiteral("&Klartext speichern"), 559);
+    // Shown only while editing, in the place of "Textdatei laden".
+    newCodeButton_ = newButton(this, "newCodeButton", QStringLiteral("&Neuer Zugangscode"), 303);
 
     columnScrollBar_ = new QScrollBar(Qt::Horizontal, this);
     columnScrollBar_->setObjectName(QStringLiteral("columnScrollBar_"));
@@ -155,13 +165,14 @@ void MainWindow::createControls() {
     connect(editButton_, &QPushButton::clicked, this, [this] { editContainer(); });
     connect(loadButton_, &QPushButton::clicked, this, [this] { loadTextFile(); });
     connect(exportButton_, &QPushButton::clicked, this, [this] { exportPlainText(); });
+    connect(newCodeButton_, &QPushButton::clicked, this, [this] { saveUnderNewCode(); });
 
     accessCodeTimer_ = new QTimer(this);
     accessCodeTimer_->setObjectName(QStringLiteral("accessCodeTimer"));
     accessCodeTimer_->setInterval(333);
     connect(accessCodeTimer_, &QTimer::timeout, this, [this] { askAccessCodeOnce(); });
 
-    const QWidget* order[] = {messageView_, scrollBar_,  textEdit_,   saveButton_,
+    const QWidget* order[] = {messageView_, scrollBar_,  textEdit_,   newCodeButton_, saveButton_,
                               viewButton_,  editButton_, loadButton_, exportButton_};
     for (size_t i = 0; i + 1 < std::size(order); ++i) {
         setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
@@ -177,10 +188,30 @@ void MainWindow::layoutControls() {
     // The memos keep their designed sizes where the window holds them, and otherwise end a
     // little short of its edges, so their own scroll bars stay in view.
     constexpr int kGap = 8;
+    const int messageWidth = std::max(1, std::min(650, width() - messageView_->x() - kGap));
+    int textBottom = height() - kGap;
+    if (codeWarningShown_) {
+        // At the bottom, above the view's horizontal scroll bar, the warning covers no line
+        // for good: the text above it shows in full, and the view scrolls every row up.
+        const QString warning = messageView_->toPlainText();
+        constexpr int kMargins = 14;
+        const int needed = QFontMetrics(messageView_->font())
+                               .boundingRect(QRect(0, 0, messageWidth - kMargins, height()),
+                                             Qt::TextWordWrap, warning)
+                               .height() +
+                           kMargins;
+        const int messageHeight = std::min(std::max(needed, 40), std::max(40, height() / 2));
+        const int top =
+            std::max(textEdit_->y() + kGap,
+                     height() - messageHeight - kGap -
+                         (columnScrollBar_->isVisible() ? columnScrollBar_->height() : 0));
+        messageView_->setGeometry(messageView_->x(), top, messageWidth, messageHeight);
+        textBottom = top - kGap;
+    } else {
+        messageView_->setGeometry(messageView_->x(), 35, messageWidth, 102);
+    }
     textEdit_->resize(std::max(1, std::min(674, width() - textEdit_->x() - kGap)),
-                      std::max(1, std::min(785, height() - textEdit_->y() - kGap)));
-    messageView_->resize(std::max(1, std::min(650, width() - messageView_->x() - kGap)),
-                         messageView_->height());
+                      std::max(1, std::min(785, textBottom - textEdit_->y())));
 }
 
 void MainWindow::initialise() {
@@ -270,10 +301,25 @@ void MainWindow::canvasFill(QColor colour, bool repaint) {
 }
 
 void MainWindow::showMessage(QColor background, const QStringList& lines) {
+    if (codeWarningShown_) {
+        codeWarningShown_ = false;
+        layoutControls();
+    }
     messageView_->clear();
     setColours(messageView_, background, Qt::white);
     for (const QString& line : lines) messageView_->appendPlainText(line);
     messageView_->show();
+}
+
+void MainWindow::showCodeWarning(const std::string& fileName) {
+    showMessage(QColor(255, 0, 0),
+                {u" Datei "_qs + QString::fromStdString(fileName) +
+                 u" wurde höchstwahrscheinlich mit einem anderen Zugangscode gespeichert: ein "
+                 u"Zeichen oder die Pause an einem Leerzeichen war wohl anders. Was hier steht, "
+                 u"ist nicht der gespeicherte Text. Für einen neuen Versuch das Programm neu "
+                 u"starten."_qs});
+    codeWarningShown_ = true;
+    layoutControls();
 }
 
 std::string MainWindow::containerFileName() const {

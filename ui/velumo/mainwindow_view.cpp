@@ -57,6 +57,8 @@ void MainWindow::showScattered() {
                 if (maximum < 0) throw Error("Zeilenbreite negativ");
                 scrollBar_->setMaximum(static_cast<int>(maximum));
                 scrollBar_->setValue(0);
+                // What was decoded is drawn all the same, so the user can see for themselves.
+                if (codeDoubtful_) showCodeWarning(fileName);
                 viewShown_ = true;
                 drawScattered(scrollBar_->value(), scrambled_, positions_, true);
                 if (closing_) return;
@@ -65,7 +67,9 @@ void MainWindow::showScattered() {
                 scrollBar_->setFocus();
             } catch (const std::exception& error) {
                 QString message = u" Datei "_qs + shownName + u" nicht decodierbar."_qs;
-                if (dynamic_cast<const EmptyContainerError*>(&error) != nullptr) {
+                if (dynamic_cast<const NotAContainerError*>(&error) != nullptr) {
+                    message = u' ' + errorBoxText(QString::fromUtf8(error.what()));
+                } else if (dynamic_cast<const EmptyContainerError*>(&error) != nullptr) {
                     message += u" Der Container ist leer."_qs;
                 } else if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
                     message += u' ' + errorBoxText(QString::fromUtf8(kOutOfMemory));
