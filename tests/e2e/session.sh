@@ -328,8 +328,8 @@ echo "e2e: viewed; $now dark pixels on the canvas (help text before: $before);" 
 red_pixels() { # red_pixels IMAGE: pixels of the red message colour in the main window
     local x y w h
     read -r x y w h <<<"$(main_geometry)"
-    convert "$1" -crop "${w}x${h}+${x}+${y}" +repage -fill white -opaque 'rgb(255,0,0)' \
-        -fill black +opaque white -format '%[fx:round(mean*w*h)]' info:
+    convert "$1" -crop "${w}x${h}+${x}+${y}" +repage -fill black +opaque 'rgb(255,0,0)' \
+        -fill white -opaque 'rgb(255,0,0)' -format '%[fx:round(mean*w*h)]' info:
 }
 warning_shown() {
     import -window root "$work/flagged.png" && [ "$(red_pixels "$work/flagged.png")" -gt 5000 ]

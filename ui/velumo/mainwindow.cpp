@@ -81,7 +81,7 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("   "));
     if (!windowSystemPlacesWindows()) move(198, 175);
-    resize(765, 947);
+    resize(kDesignedWidth, 947);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::white);
     setPalette(palette);
@@ -150,8 +150,10 @@ void MainWindow::createControls() {
     progress_ = std::make_unique<ProgressBarSink>(progressBar_);
 
     exportButton_ = newButton(this, "exportButton", QStringLiteral("&Klartext speichern"), 559);
-    // Shown only while editing, in the place of "Textdatei laden".
+    // Shown only while editing, in the place of "Textdatei laden"; a little wider than the
+    // others for its longer caption.
     newCodeButton_ = newButton(this, "newCodeButton", QStringLiteral("&Neuer Zugangscode"), 303);
+    newCodeButton_->resize(120, newCodeButton_->height());
 
     columnScrollBar_ = new QScrollBar(Qt::Horizontal, this);
     columnScrollBar_->setObjectName(QStringLiteral("columnScrollBar_"));

@@ -114,6 +114,9 @@ private:
     template <typename T>
     using Shared = std::shared_ptr<T>;
 
+    // The window's outer width as designed.
+    static constexpr int kDesignedWidth = 765;
+
     // A new empty secret whose memory is wiped when its last user lets it go.
     template <typename T>
     static Shared<T> newSecret() {

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <algorithm>
 #include <optional>
 
 #include "cellbatch.h"
@@ -117,7 +118,11 @@ int MainWindow::fitColumnScrollBar(int32_t lineWidth, int windowWidth) {
 std::optional<int> MainWindow::prepareView(int32_t lineWidth, int64_t textLength) {
     // Lines wider than the screen are scrolled sideways instead; the canvas, as large as the
     // window, never grows with the text.
-    const int width = fittedToScreen(*this, QSize(windowWidthFor(lineWidth), height())).width();
+    // A window narrowed to short lines would leave the warning of a doubtful code no room to
+    // be read; it keeps its designed width then.
+    const int wanted = codeWarningShown_ ? std::max(windowWidthFor(lineWidth), kDesignedWidth)
+                                         : windowWidthFor(lineWidth);
+    const int width = fittedToScreen(*this, QSize(wanted, height())).width();
     resize(width, height());
     // A new width runs the resize handler at once, and the window may close in its pass.
     if (closing_) return std::nullopt;
