@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/containerformat.h"
 #include "core/error.h"
 #include "core/haystack.h"
 #include "core/readfile.h"
@@ -127,9 +128,13 @@ TEST_F(Pipeline, ContainerWithOtherLineBreaksOpensTheSame) {
     const size_t headerEnd = written.find('\r');
     const std::string longHeader =
         written.substr(0, headerEnd) + std::string(100000, '~') + written.substr(headerEnd);
-    for (const std::string& bytes : {replaced("\n"), replaced("\r"), longHeader}) {
-        EXPECT_EQ(opened(bytes), expected);
+    for (const char* breakAfter : {"\n", "\r"}) {
+        EXPECT_EQ(opened(replaced(breakAfter)), expected);
+        EXPECT_NO_THROW(RequireContainerHeader(container()));
     }
+    // Opened all the same, but its header line is none this program writes.
+    EXPECT_EQ(opened(longHeader), expected);
+    EXPECT_THROW(RequireContainerHeader(container()), NotAContainerError);
 }
 
 TEST_F(Pipeline, FailedOpenChangesNothing) {
