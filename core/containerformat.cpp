@@ -83,6 +83,14 @@ std::string JoinLinesWithCrLf(std::string_view text) {
     return joined;
 }
 
+bool IsContainerHeaderLine(std::string_view line) {
+    const auto headerCharacter = [](char c) { return c >= '0' && c <= 'o'; };
+    if (line.size() < 3 || !headerCharacter(line[0]) || !headerCharacter(line[1])) return false;
+    size_t digits = 2;
+    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+    return digits > 2 && line[2] != '0' && line.substr(digits) == kHeaderSentence;
+}
+
 void HeaderWidth::put(char c) {
     switch (field_) {
         case Field::HeaderCharacters:

@@ -20,6 +20,18 @@ public:
                 " ist leer") {}
 };
 
+// The error for a file that does not begin with the header line of a container, such as a plain
+// text or a damaged container.
+class NotAContainerError : public Error {
+public:
+    // The error for the file fileName.
+    explicit NotAContainerError(const std::string& fileName)
+        : Error("Datei " + fileName +
+                " ist kein Container dieses Programms: ihre erste Zeile ist nicht die Kopfzeile, "
+                "die es schreibt (vielleicht eine gewöhnliche Textdatei oder eine beschädigte "
+                "Datei)") {}
+};
+
 // The container's name: the program file's name with its extension replaced by ".txt".
 std::string ContainerFileName(const std::string& programPath);
 
@@ -31,6 +43,14 @@ std::vector<std::string> SplitLines(std::string_view text);
 
 // The lines of a text, as SplitLines cuts them, each followed by CR LF.
 std::string JoinLinesWithCrLf(std::string_view text);
+
+// The fixed sentence that ends every header line, after the width.
+inline constexpr std::string_view kHeaderSentence =
+    "; Vielleicht ist eine Nadel im Heuhaufen, vielleicht ist es Sand";
+
+// True when line (without its break) has the form of the header lines this program writes: two
+// header characters "0" to "o", the width in digits without a leading zero, the fixed sentence.
+bool IsContainerHeaderLine(std::string_view line);
 
 // The width a header line gives, read character by character as the line arrives: the field
 // between the two header characters and the first ";" after them, leading blanks allowed,

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "containerformat.h"
 #include "error.h"
 
 namespace velumo {
@@ -15,7 +16,8 @@ std::string HeaderLine(int32_t h1, int32_t h2, int32_t width) {
     line += static_cast<char>(48 + h1);
     line += static_cast<char>(48 + h2);
     line += std::to_string(width);
-    line += "; Vielleicht ist eine Nadel im Heuhaufen, vielleicht ist es Sand\r\n";
+    line += kHeaderSentence;
+    line += "\r\n";
     return line;
 }
 

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "containerformat.h"
 #include "error.h"
 #include "haystack_frame.h"
 #include "readfile.h"
@@ -25,6 +26,10 @@ void SaveLinesToContainer(const std::vector<std::string>& lines, const TPassword
     WriteContainerPieces(savePath, [&](const PieceSink& put) {
         HaystackEncodePieces(scrambled, password, width, put, sink);
     });
+}
+
+void RequireContainerHeader(const std::string& fileName) {
+    if (!ContainerReader(fileName).hasContainerHeader()) throw NotAContainerError(fileName);
 }
 
 void OpenContainer(const std::string& fileName, const TPassword& password, int32_t& lineWidth,

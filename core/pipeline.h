@@ -18,6 +18,10 @@ void SaveLinesToContainer(const std::vector<std::string>& lines, const TPassword
                           const std::string& savePath, TDynamicArray& positions,
                           ProgressSink* sink = nullptr);
 
+// Throws NotAContainerError when the file fileName does not begin with a container's header
+// line, and the errors of reading it.
+void RequireContainerHeader(const std::string& fileName);
+
 // Reads the container fileName (setting lineWidth from its header), decodes it into
 // scrambled and builds positions for it. Each output is set as soon as its step succeeds,
 // so a failure leaves the earlier ones set, as the window's fields would be.

@@ -61,6 +61,10 @@ ContainerReader::ContainerReader(const std::string& path)
         return !ended_;
     };
     HeaderWidth width;
+    // The longest header line this program writes: two header characters, ten digits and the
+    // sentence; a longer line is none of its headers.
+    std::string headerLine;
+    const size_t longestHeader = 12 + kHeaderSentence.size();
     size_t length = 0;  // of the header line
     bool lineEnded = false;
     while ((next < filled || more()) && start_[next] != '\0') {
@@ -71,6 +75,7 @@ ContainerReader::ContainerReader(const std::string& path)
             break;
         }
         if (length < 2) headerCharacters_[length] = c;
+        if (length <= longestHeader) headerLine += c;
         ++length;
         width.put(c);
     }
@@ -78,6 +83,7 @@ ContainerReader::ContainerReader(const std::string& path)
     constexpr char kBreak[2] = {'\r', '\n'};
     for (size_t k = length; k < 2; ++k) headerCharacters_[k] = kBreak[k - length];
     lineWidth_ = width.value();
+    containerHeader_ = IsContainerHeaderLine(headerLine);
     start_.resize(filled);
     startUsed_ = next;
     const uint64_t consumed = fileRead_ - (filled - next);

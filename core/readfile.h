@@ -33,6 +33,8 @@ public:
     // The first two characters of the container text, a break after the header line counting
     // as CR LF.
     std::array<char, 2> headerCharacters() const { return headerCharacters_; }
+    // Whether the header line has the form this program writes (see IsContainerHeaderLine).
+    bool hasContainerHeader() const { return containerHeader_; }
     // The size of the body as the file's size at opening tells; the body may end sooner.
     int64_t bodySize() const { return bodySize_; }
 
@@ -51,6 +53,7 @@ private:
     size_t startUsed_ = 0;     // of them, those already handed on or part of the header
     bool ended_ = false;
     int32_t lineWidth_ = 0;
+    bool containerHeader_ = false;
     std::array<char, 2> headerCharacters_{};
     int64_t bodySize_ = 0;
 };

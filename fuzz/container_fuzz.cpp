@@ -1,4 +1,5 @@
-// Fuzz target: arbitrary bytes as a container file, opened and rebuilt under a fixed code.
+// Fuzz target: arbitrary bytes as a container file, opened, checked against its code and
+// rebuilt under a fixed code.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -6,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/codecheck.h"
 #include "core/containerformat.h"
 #include "core/error.h"
 #include "core/haystack.h"
@@ -61,6 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::vector<std::string> lines = RebuildLines(scrambled, positions, lineWidth);
     WipeOnExit wipeLines(lines);
+    // A block that fits its code holds whole rows, each closed by filler, so each rebuilds.
+    const bool fits = DecodedBlockFitsCode(scrambled, positions, lineWidth);
+    if (fits && lines.size() != (scrambled.size() - 1) / static_cast<size_t>(lineWidth))
+        std::abort();
+    try {
+        RequireContainerHeader(containerFile());
+    } catch (const Error&) {
+    }
 
     const size_t length = scrambled.empty() ? 0 : scrambled.size() - 1;
     const size_t row = lineWidth <= 0 ? 1 : static_cast<size_t>(lineWidth);

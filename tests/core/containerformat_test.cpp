@@ -60,6 +60,38 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"\xff\xfe\xfd\xfc\xfb\xfa\xf9\n\x80\x0e\x0d\xff",
                                 {"\xff\xfe\xfd\xfc\xfb\xfa\xf9", "\x80\x0e", "\xff"}}));
 
+struct HeaderCase {
+    const char* name;
+    std::string line;
+    bool isHeader;
+};
+
+class HeaderLines : public ::testing::TestWithParam<HeaderCase> {};
+
+TEST_P(HeaderLines, HaveTheFormThisProgramWrites) {
+    EXPECT_EQ(IsContainerHeaderLine(GetParam().line), GetParam().isHeader);
+}
+
+const std::string kSentence(kHeaderSentence);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeaderLines,
+    ::testing::Values(HeaderCase{"Written", "AX81" + kSentence, true},
+                      HeaderCase{"LowestAndHighestHeaderCharacters", "0o1" + kSentence, true},
+                      HeaderCase{"SemicolonAsHeaderCharacter", ";;2147483647" + kSentence, true},
+                      HeaderCase{"PlainText", "Liebes Tagebuch,", false},
+                      HeaderCase{"HeaderCharacterBelowZero", "/X81" + kSentence, false},
+                      HeaderCase{"HeaderCharacterAboveO", "pX81" + kSentence, false},
+                      HeaderCase{"NoWidth", "AX" + kSentence, false},
+                      HeaderCase{"WidthZero", "AX0" + kSentence, false},
+                      HeaderCase{"LeadingZero", "AX081" + kSentence, false},
+                      HeaderCase{"Sign", "AX+81" + kSentence, false},
+                      HeaderCase{"Blank", "AX 81" + kSentence, false},
+                      HeaderCase{"SentenceChanged", "AX81; Vielleicht ist eine Nadel", false},
+                      HeaderCase{"MoreAfterTheSentence", "AX81" + kSentence + " ", false},
+                      HeaderCase{"Empty", "", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Splitting and joining take shortcuts over runs of ordinary bytes; compare them with a plain
 // byte-by-byte reading on random texts built from the pieces that matter.
 TEST(Lines, SplittingAndJoiningAgreeWithAPlainReading) {

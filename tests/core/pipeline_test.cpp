@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "core/containerformat.h"
 #include "core/error.h"
 #include "core/haystack.h"
 #include "core/readfile.h"
 #include "core/textblock.h"
 #include "core/writefile.h"
+#include "support/checkedsave.h"
 #include "support/fakes.h"
 
 #if !defined(_WIN32)
@@ -58,7 +60,7 @@ TEST_P(RoundTrips, GiveBackTheSavedLinesWithoutTrailingBlanks) {
     const Lines& saved = GetParam().lines;
     TypedPassword code("Zugang \xe4\xf6\xfc 2024!");
     TDynamicArray savedPositions;
-    SaveLinesToContainer(saved, code.password, container(), savedPositions);
+    testing::saveChecked(saved, code.password, container(), savedPositions);
 
     int32_t lineWidth = -1;
     std::string scrambled;
@@ -95,7 +97,7 @@ class Pipeline : public RoundTrips {};
 TEST_F(Pipeline, WrongCodeIsNoError) {
     TypedPassword code("richtig");
     TDynamicArray positions;
-    SaveLinesToContainer({"geheim", "text"}, code.password, container(), positions);
+    testing::saveChecked({"geheim", "text"}, code.password, container(), positions);
     TypedPassword other("falsch");
     int32_t lineWidth = 0;
     std::string scrambled;
@@ -108,7 +110,7 @@ TEST_F(Pipeline, ContainerWithOtherLineBreaksOpensTheSame) {
     // Some 2 MB of container, so that reading it passes through several pieces.
     TypedPassword code("richtig");
     TDynamicArray positions;
-    SaveLinesToContainer(Lines(200, std::string(80, 'k')), code.password, container(), positions);
+    testing::saveChecked(Lines(200, std::string(80, 'k')), code.password, container(), positions);
     const std::string written = ReadWholeFile(container());
     ASSERT_GT(written.size(), size_t{2} << 20);
     const auto opened = [&](const std::string& bytes) {
@@ -129,9 +131,13 @@ TEST_F(Pipeline, ContainerWithOtherLineBreaksOpensTheSame) {
     const size_t headerEnd = written.find('\r');
     const std::string longHeader =
         written.substr(0, headerEnd) + std::string(100000, '~') + written.substr(headerEnd);
-    for (const std::string& bytes : {replaced("\n"), replaced("\r"), longHeader}) {
-        EXPECT_EQ(opened(bytes), expected);
+    for (const char* breakAfter : {"\n", "\r"}) {
+        EXPECT_EQ(opened(replaced(breakAfter)), expected);
+        EXPECT_NO_THROW(RequireContainerHeader(container()));
     }
+    // Opened all the same, but its header line is none this program writes.
+    EXPECT_EQ(opened(longHeader), expected);
+    EXPECT_THROW(RequireContainerHeader(container()), NotAContainerError);
 }
 
 TEST_F(Pipeline, FailedOpenChangesNothing) {
@@ -151,7 +157,7 @@ TEST_F(Pipeline, FailedOpenChangesNothing) {
 TEST_F(Pipeline, FailedSaveKeepsTheOldContainer) {
     TypedPassword code("richtig");
     TDynamicArray positions;
-    SaveLinesToContainer({"alt"}, code.password, container(), positions);
+    testing::saveChecked({"alt"}, code.password, container(), positions);
     const std::string old = ReadWholeFile(container());
     EXPECT_THROW(SaveLinesToContainer({"neu"}, TypedPassword("").password, container(), positions),
                  Error);
@@ -191,7 +197,7 @@ TEST_F(Pipeline, StreamedSaveWritesWhatTheWholeTextWould) {
         WriteContainer(wholeText(c.lines, code.password, c.seed), container() + ".whole");
         const ScopedSeededRandom seeded(c.seed);
         TDynamicArray positions;
-        SaveLinesToContainer(c.lines, code.password, container(), positions);
+        testing::saveChecked(c.lines, code.password, container(), positions);
         EXPECT_EQ(ReadWholeFile(container()), ReadWholeFile(container() + ".whole"))
             << c.lines.size() << " lines, seed " << c.seed;
     }
@@ -201,7 +207,7 @@ TEST_F(Pipeline, StreamedSaveWritesWhatTheWholeTextWould) {
 class FailedStreamedSaves : public Pipeline {
 protected:
     void SetUp() override {
-        SaveLinesToContainer({"alt"}, code.password, container(), positions);
+        testing::saveChecked({"alt"}, code.password, container(), positions);
         old = ReadWholeFile(container());
     }
     void expectOldContainerAlone() {

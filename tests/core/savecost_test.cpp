@@ -9,6 +9,7 @@
 
 #include "core/error.h"
 #include "core/pipeline.h"
+#include "support/checkedsave.h"
 #include "support/fakes.h"
 
 namespace velumo {
@@ -39,7 +40,7 @@ TEST_P(Sizes, BoundTheWrittenContainerClosely) {
         TypedPassword password(code);
         const SaveCost cost = EstimateSaveCost(GetParam().lines, password.password);
         TDynamicArray positions;
-        SaveLinesToContainer(GetParam().lines, password.password, path, positions);
+        testing::saveChecked(GetParam().lines, password.password, path, positions);
         const auto written = static_cast<uint64_t>(std::filesystem::file_size(path));
         EXPECT_LE(written, cost.containerBytes) << code;
         // Only the random parts may fall short of the bound: the lead-in by some bits per

@@ -2,7 +2,8 @@
 # Drives the built program on a private X server the way a person would: enters the access code
 # with its rhythm at the space and two clicks on on-screen keys, loads a text and saves it (which
 # asks for the code a second time), edits and exports it, tries to export over the container and
-# to start a second program on it, tries the code with the other rhythm, and views the text.
+# to start a second program on it, tries the code with the other rhythm, views the text, and sees
+# a mistyped code flagged with its save asked first.
 # Usage: session.sh PROGRAM ARTIFACT_FOLDER
 set -euo pipefail
 
@@ -227,13 +228,16 @@ view_widened() {
     [ "$(xdotool getwindowgeometry "$main" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')" = "$view_width" ]
 }
 
-dark_pixels() { # dark_pixels IMAGE: dark pixels in the main window's canvas, left of the scroll bar
-    local geometry x y w h
+main_geometry() { # the main window's left, top, width and height, on one line
+    local geometry
     geometry="$(xdotool getwindowgeometry "$main")"
-    x=$(sed -n 's/.*Position: \([0-9]*\),.*/\1/p' <<<"$geometry")
-    y=$(sed -n 's/.*Position: [0-9]*,\([0-9]*\).*/\1/p' <<<"$geometry")
-    w=$(sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p' <<<"$geometry")
-    h=$(sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p' <<<"$geometry")
+    sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p' <<<"$geometry" | tr '\n' ' '
+    sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p' <<<"$geometry"
+}
+
+dark_pixels() { # dark_pixels IMAGE: dark pixels in the main window's canvas, left of the scroll bar
+    local x y w h
+    read -r x y w h <<<"$(main_geometry)"
     convert "$1" -crop "$((w - 32))x$((h - 4))+$((x + 2))+$((y + 2))" +repage \
         -colorspace Gray -threshold 40% -format '%[fx:round((1-mean)*w*h)]' info:
 }
@@ -367,4 +371,35 @@ done
 stop_app
 echo "e2e: viewed; $now dark pixels on the canvas (help text before: $before);" \
     "screenshot $artifacts/viewed.png"
+# ---- 6: a mistyped code is flagged, and its save asks before it replaces the container --------
+# The other rhythm at the space is another code: "Editieren" still shows what it decoded, with a
+# red line below it, and "Speichern" asks first; "Nein", preselected, keeps the container.
+red_pixels() { # red_pixels IMAGE: pixels of the red message colour in the main window
+    local x y w h
+    read -r x y w h <<<"$(main_geometry)"
+    convert "$1" -crop "${w}x${h}+${x}+${y}" +repage -fill black +opaque 'rgb(255,0,0)' \
+        -fill white -opaque 'rgb(255,0,0)' -format '%[fx:round(mean*w*h)]' info:
+}
+warning_shown() {
+    import -window root "$work/flagged.png" && [ "$(red_pixels "$work/flagged.png")" -gt 5000 ]
+}
+question_box() { [ -n "$(visible_named 'Norlix Textverschlüsselung')" ]; }
+no_question_box() { ! question_box; }
+
+cp "$container" "$work/container-before"
+start_app
+enter_code 0.1 1.5
+main="$(main_window)"
+press_until 120 "the red line under the decoded text" warning_shown 175 # "Editieren"
+cp "$work/flagged.png" "$artifacts/flagged.png"
+press_until 60 "the question before the container is replaced" question_box 431 # "Speichern"
+import -window root "$artifacts/flagged-save-asked.png"
+xdotool key Return # "Nein" is preselected
+wait_for 30 "the question to close" no_question_box
+sleep 1
+[ -z "$(visible_named 'Eingabe des Zugangscodes')" ] || fail "the code was asked again after \"Nein\""
+cmp -s "$container" "$work/container-before" || fail "the container changed after \"Nein\""
+stop_app
+echo "e2e: a mistyped code was flagged in red, and its save asked first; \"Nein\" kept the" \
+    "container (screenshots $artifacts/flagged.png, flagged-save-asked.png)"
 echo "e2e: PASS"

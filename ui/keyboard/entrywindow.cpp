@@ -349,9 +349,13 @@ void EntryWindow::setDialAngles(const DialAngles& angles) {
 }
 
 void RunEntryWindow(TPassword& password) {
+    RunEntryWindow(password, QStringLiteral("Zugangscode:"));
+}
+
+void RunEntryWindow(TPassword& password, const QString& caption) {
     EntryWindow form(password);
     form.buildKeys(KeyLayout);
-    form.setTitle(QStringLiteral("Zugangscode:"));
+    form.setTitle(caption);
     form.setWindowTitle(QStringLiteral("Eingabe des Zugangscodes - Am Ende Eingabetaste drücken"));
     form.useFixedFrameCentred();
     form.exec();

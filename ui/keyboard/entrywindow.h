@@ -124,5 +124,7 @@ private:
 // Creates the entry window, sets it up with KeyLayout, shows it modally until Enter, and frees
 // it; every character entered goes straight into password, which showing the window wipes.
 void RunEntryWindow(TPassword& password);
+// RunEntryWindow with caption above the feedback line instead of "Zugangscode:".
+void RunEntryWindow(TPassword& password, const QString& caption);
 
 }  // namespace velumo::ui

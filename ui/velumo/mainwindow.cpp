@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -43,6 +44,8 @@ QPushButton* newButton(QWidget* parent, const char* name, const QString& caption
 constexpr QSize kDesignSize(765, 947);
 constexpr QSize kTextEditSize(674, 785);
 constexpr QSize kMessageSize(650, 102);
+// The status memo's top, where it is not the warning at the bottom.
+constexpr int kMessageTop = 35;
 // The least sizes at which the memos still show some lines and their own scroll bars.
 constexpr QSize kLeastTextEdit(160, 100);
 constexpr QSize kLeastMessage(240, 102);
@@ -74,7 +77,14 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
       positions_(newSecret<TDynamicArray>()),
       scrambled_(newSecret<std::string>()) {
     if (!options_.programPath) options_.programPath = &QCoreApplication::applicationFilePath;
-    if (!options_.askAccessCode) options_.askAccessCode = &RunEntryWindow;
+    if (!options_.askAccessCode) {
+        options_.askAccessCode = [](TPassword& password) { RunEntryWindow(password); };
+    }
+    if (!options_.askNewAccessCode) {
+        options_.askNewAccessCode = [](TPassword& password, const QString& caption) {
+            RunEntryWindow(password, caption);
+        };
+    }
     if (!options_.openDialog) options_.openDialog = std::make_shared<QtOpenDialog>();
     if (!options_.showError) {
         options_.showError = [this](const QString& message) { showErrorBox(this, message); };
@@ -161,6 +171,10 @@ void MainWindow::createControls() {
     progress_ = std::make_unique<ProgressBarSink>(progressBar_);
 
     exportButton_ = newButton(this, "exportButton", QStringLiteral("&Klartext speichern"), 559);
+    // Shown only while editing, in the place of "Textdatei laden"; a little wider than the
+    // others for its longer caption.
+    newCodeButton_ = newButton(this, "newCodeButton", QStringLiteral("&Neuer Zugangscode"), 303);
+    newCodeButton_->resize(120, newCodeButton_->height());
 
     columnScrollBar_ = new QScrollBar(Qt::Horizontal, this);
     columnScrollBar_->setObjectName(QStringLiteral("columnScrollBar_"));
@@ -174,6 +188,7 @@ void MainWindow::createControls() {
     connect(editButton_, &QPushButton::clicked, this, [this] { editContainer(); });
     connect(loadButton_, &QPushButton::clicked, this, [this] { loadTextFile(); });
     connect(exportButton_, &QPushButton::clicked, this, [this] { exportPlainText(); });
+    connect(newCodeButton_, &QPushButton::clicked, this, [this] { saveUnderNewCode(); });
 
     accessCodeTimer_ = new QTimer(this);
     accessCodeTimer_->setObjectName(QStringLiteral("accessCodeTimer"));
@@ -187,7 +202,7 @@ void MainWindow::createControls() {
     }
     fitMinimumSize();
 
-    const QWidget* order[] = {messageView_, scrollBar_,  textEdit_,   saveButton_,
+    const QWidget* order[] = {messageView_, scrollBar_,  textEdit_,   newCodeButton_, saveButton_,
                               viewButton_,  editButton_, loadButton_, exportButton_};
     for (size_t i = 0; i + 1 < std::size(order); ++i) {
         setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
@@ -200,12 +215,35 @@ void MainWindow::fitIntoScreen() {
 }
 
 void MainWindow::layoutControls() {
+    const int messageWidth =
+        memoExtent(kMessageSize.width(), messageView_->x(), width(), kDesignSize.width());
+    int textHeight =
+        memoExtent(kTextEditSize.height(), textEdit_->y(), height(), kDesignSize.height());
+    if (codeWarningShown_) {
+        // At the bottom, above the view's horizontal scroll bar, the warning covers no line
+        // for good: the text above it shows in full, and the view scrolls every row up.
+        const QString warning = messageView_->toPlainText();
+        constexpr int kMargins = 14;
+        const int needed = QFontMetrics(messageView_->font())
+                               .boundingRect(QRect(0, 0, messageWidth - kMargins, height()),
+                                             Qt::TextWordWrap, warning)
+                               .height() +
+                           kMargins;
+        const int messageHeight = std::min(std::max(needed, 40), std::max(40, height() / 2));
+        const int top =
+            std::max(textEdit_->y() + kGap,
+                     height() - messageHeight - kGap -
+                         (columnScrollBar_->isVisible() ? columnScrollBar_->height() : 0));
+        messageView_->setGeometry(messageView_->x(), top, messageWidth, messageHeight);
+        textHeight = std::max(1, std::min(textHeight, top - kGap - textEdit_->y()));
+    } else {
+        messageView_->setGeometry(
+            messageView_->x(), kMessageTop, messageWidth,
+            std::max(1, std::min(kMessageSize.height(), height() - kMessageTop - kGap)));
+    }
     textEdit_->resize(
         memoExtent(kTextEditSize.width(), textEdit_->x(), width(), kDesignSize.width()),
-        memoExtent(kTextEditSize.height(), textEdit_->y(), height(), kDesignSize.height()));
-    messageView_->resize(
-        memoExtent(kMessageSize.width(), messageView_->x(), width(), kDesignSize.width()),
-        std::max(1, std::min(kMessageSize.height(), height() - messageView_->y() - kGap)));
+        textHeight);
 }
 
 void MainWindow::fitMinimumSize() {
@@ -213,13 +251,15 @@ void MainWindow::fitMinimumSize() {
     const auto reach = [&](QRect area) {
         least = least.expandedTo(QSize(area.right() + 1 + kGap, area.bottom() + 1 + kGap));
     };
-    for (const QWidget* fixed :
-         std::initializer_list<const QWidget*>{versionLabel_, saveButton_, viewButton_, editButton_,
-                                               loadButton_, exportButton_, progressBar_}) {
+    for (const QWidget* fixed : std::initializer_list<const QWidget*>{
+             versionLabel_, saveButton_, viewButton_, editButton_, loadButton_, exportButton_,
+             newCodeButton_, progressBar_}) {
         if (!fixed->isHidden()) reach(fixed->geometry());
     }
     if (!textEdit_->isHidden()) reach(QRect(textEdit_->pos(), kLeastTextEdit));
-    if (!messageView_->isHidden()) reach(QRect(messageView_->pos(), kLeastMessage));
+    if (!messageView_->isHidden()) {
+        reach(QRect(QPoint(messageView_->x(), kMessageTop), kLeastMessage));
+    }
     // The view's scroll bars follow the window's right and bottom edges.
     if (!scrollBar_->isHidden()) {
         least = least.expandedTo(QSize(windowWidthFor(1), scrollBar_->minimumSizeHint().height()));
@@ -320,10 +360,25 @@ void MainWindow::canvasFill(QColor colour, bool repaint) {
 }
 
 void MainWindow::showMessage(QColor background, const QStringList& lines) {
+    if (codeWarningShown_) {
+        codeWarningShown_ = false;
+        layoutControls();
+    }
     messageView_->clear();
     setColours(messageView_, background, Qt::white);
     for (const QString& line : lines) messageView_->appendPlainText(line);
     messageView_->show();
+}
+
+void MainWindow::showCodeWarning(const std::string& fileName) {
+    showMessage(QColor(255, 0, 0),
+                {u" Datei "_qs + QString::fromStdString(fileName) +
+                 u" wurde höchstwahrscheinlich mit einem anderen Zugangscode gespeichert: ein "
+                 u"Zeichen oder die Pause an einem Leerzeichen war wohl anders. Was hier steht, "
+                 u"ist nicht der gespeicherte Text. Für einen neuen Versuch das Programm neu "
+                 u"starten."_qs});
+    codeWarningShown_ = true;
+    layoutControls();
 }
 
 std::string MainWindow::containerSavePath() const {

@@ -35,6 +35,8 @@ struct MainWindowOptions {
     std::function<QString()> programPath;
     // Shows the entry window, which wipes the store and puts every character entered into it.
     std::function<void(TPassword&)> askAccessCode;
+    // Shows the entry window with the given caption above its feedback line, for a new code.
+    std::function<void(TPassword&, const QString& caption)> askNewAccessCode;
     // The file dialog that loading and exporting share.
     std::shared_ptr<OpenDialog> openDialog;
     // Shows the error box with the text of an error that escaped a handler.
@@ -45,6 +47,8 @@ struct MainWindowOptions {
     std::function<void(int)> sleep;
     // Runs just before each processing of pending messages (tests close the window there).
     std::function<void()> beforeProcessing;
+    // Runs after each save with the container written and the code it was written under.
+    std::function<void(const std::string& savePath, const TPassword& code)> saved;
     // Milliseconds from a clock that never goes backwards; paces a drawing pass's message
     // processing.
     std::function<int64_t()> now;
@@ -64,6 +68,9 @@ public:
     void askAccessCodeOnce();
     // Save: encrypts the lines of textEdit_ into the container beside the program.
     void saveEncrypted();
+    // Save under a new code: asks for a new access code twice and encrypts the lines of
+    // textEdit_ under it into the container.
+    void saveUnderNewCode();
     // Edit: decrypts the container beside the program into textEdit_.
     void editContainer();
     // Load: puts a plain text file into textEdit_.
@@ -107,6 +114,9 @@ private:
     template <typename T>
     using Shared = std::shared_ptr<T>;
 
+    // The window's outer width as designed.
+    static constexpr int kDesignedWidth = 765;
+
     // A new empty secret whose memory is wiped when its last user lets it go.
     template <typename T>
     static Shared<T> newSecret() {
@@ -136,6 +146,16 @@ private:
     // Asks for the access code a second time; throws Error when the two entries differ.
     // False when the window began closing meanwhile.
     bool confirmAccessCode();
+    // Asks for a new access code and then for it once more; throws Error when it is shorter
+    // than two characters or the two entries differ. False when the window began closing.
+    bool askNewCode(TPassword& newCode);
+    // After an edit whose code seemed not to be the container's, asks before the container is
+    // replaced; true when it may be.
+    bool mayReplaceOtherCodesText();
+    // Encrypts lines under code into the container at savePath and reports it: the end of
+    // every save, from the first change of the window on.
+    void saveUnder(const std::vector<std::string>& lines, const TPassword& code,
+                   const std::string& savePath, const QString& note);
     // Shows the buttons of the text again after a failed save, so the user can retry or export.
     void restoreAfterFailedSave();
     void showScattered();
@@ -164,10 +184,16 @@ private:
     void canvasFill(QColor colour, bool repaint = true);
     // Shows lines in messageView_ on the given background.
     void showMessage(QColor background, const QStringList& lines);
+    // Says in messageView_, below the text it shows, that the code that opened the container
+    // fileName was most likely not the one it was saved with.
+    void showCodeWarning(const std::string& fileName);
     // Throws Error when saving lines would not fit the disk or the memory; asks before a
     // container above a gigabyte and returns false when the user declines.
-    bool saveFits(const std::vector<std::string>& lines, const std::string& savePath);
-    // Reads and decodes a container into new scrambled_ and positions_, setting lineWidth_.
+    bool saveFits(const std::vector<std::string>& lines, const TPassword& code,
+                  const std::string& savePath);
+    // Reads and decodes a container into new scrambled_ and positions_, setting lineWidth_,
+    // and judges whether the code fits it; throws NotAContainerError for a file without a
+    // container's header line.
     void openContainer(const std::string& fileName);
     // True when fileName names this program's container, under any of its names.
     bool isContainer(const std::string& fileName) const;
@@ -208,6 +234,7 @@ private:
     std::shared_ptr<OpenDialog> fileDialog_;
     QProgressBar* progressBar_ = nullptr;
     QPushButton* exportButton_ = nullptr;
+    QPushButton* newCodeButton_ = nullptr;
     QTimer* accessCodeTimer_ = nullptr;
     QLabel* versionLabel_ = nullptr;
     // Moves the view sideways through lines wider than the window.
@@ -224,6 +251,11 @@ private:
     // textEdit_ holds the text decoded from the container under this start's code, which shows
     // that the code is right; a loaded text does not.
     bool textFromContainer_ = false;
+    // The last container opened decoded into a block of another form than a save gives: most
+    // likely the code is not the one it was saved with.
+    bool codeDoubtful_ = false;
+    // messageView_ shows the warning of showCodeWarning, at the bottom of the window.
+    bool codeWarningShown_ = false;
     // How the text in textEdit_ was stored in the file it came from; the export keeps it.
     TextEncoding memoEncoding_ = TextEncoding::Windows1252;
 };

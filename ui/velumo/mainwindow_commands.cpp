@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "core/codecheck.h"
 #include "core/error.h"
 #include "core/fileidentity.h"
 #include "core/pipeline.h"
@@ -51,55 +52,113 @@ void MainWindow::saveEncrypted() {
         std::vector<std::string> lines = memoLines(*textEdit_);
         WipeOnExit wipeLines(lines);
         if (!textFromContainer_ && !mayReplaceContainer(savePath)) return;
-        if (!saveFits(lines, savePath)) return;
+        if (!saveFits(lines, *password_, savePath)) return;
+        if (!mayReplaceOtherCodesText()) return;
         // A text that was never decoded under this code gives no proof that the code was
         // entered as meant: a slip would lock the text away for good.
-        if (!textFromContainer_ && !confirmAccessCode()) return;
-
-        setCursor(Qt::WaitCursor);
-        canvasFill(QColor(250, 255, 250));
-        saveButton_->hide();
-        exportButton_->hide();
-        if (!processMessages()) return;
-
-        // The window's table is the new one from the shuffle on, even when a later step fails.
-        auto table = newSecret<TDynamicArray>();
-        try {
-            SaveLinesToContainer(lines, *password_, savePath, *table, progress_.get());
-        } catch (...) {
-            positions_ = table;
-            restoreAfterFailedSave();
-            throw;
-        }
-        positions_ = table;
-
-        textEdit_->hide();
-        const bool closed = !processMessages();
-        // Even when the window is closing, the text does not stay behind in the memo.
-        overwriteAndEmptyMemo(*textEdit_, {kFirstOverwrite, kSecondOverwrite});
-        clearOwnClipboard();
-        if (closed) return;
-
-        showMessage(QColor(0, 0, 255),
-                    {u" Datei "_qs + QString::fromStdString(savePath) + u" gespeichert."_qs,
-                     QStringLiteral(" Original könnte noch im Speicher sein - zum löschen den "
-                                    "Rechner stromlos machen.")});
-        password_->Wipe();
-        unsetCursor();
+        if ((!textFromContainer_ || codeDoubtful_) && !confirmAccessCode()) return;
+        saveUnder(lines, *password_, savePath, {});
     });
 }
+
+void MainWindow::saveUnderNewCode() {
+    guarded([this] {
+        checkMemoText(*textEdit_);
+        if (!mayReplaceOtherCodesText()) return;
+        // Lives only until the save is done; its destructor wipes and releases it.
+        TPassword newCode;
+        if (!askNewCode(newCode)) return;
+        const std::string savePath = containerSavePath();
+        std::vector<std::string> lines = memoLines(*textEdit_);
+        WipeOnExit wipeLines(lines);
+        if (!saveFits(lines, newCode, savePath)) return;
+        saveUnder(lines, newCode, savePath,
+                  QStringLiteral(" Der Text ist jetzt mit dem neuen Zugangscode verschlüsselt."));
+    });
+}
+
+bool MainWindow::mayReplaceOtherCodesText() {
+    if (!textFromContainer_ || !codeDoubtful_) return true;
+    return options_.askQuestion(
+        u"Der Zugangscode war höchstwahrscheinlich nicht der, mit dem die Datei "_qs +
+        QString::fromStdString(containerSavePath()) +
+        u" gespeichert wurde. Wird sie jetzt ersetzt, ist der Text, der unter dem anderen "
+        u"Zugangscode darin gespeichert ist, für immer verloren. Trotzdem speichern?"_qs);
+}
+
+void MainWindow::saveUnder(const std::vector<std::string>& lines, const TPassword& code,
+                           const std::string& savePath, const QString& note) {
+    setCursor(Qt::WaitCursor);
+    canvasFill(QColor(250, 255, 250));
+    saveButton_->hide();
+    exportButton_->hide();
+    newCodeButton_->hide();
+    if (!processMessages()) return;
+
+    // The window's table is the new one from the shuffle on, even when a later step fails.
+    auto table = newSecret<TDynamicArray>();
+    try {
+        SaveLinesToContainer(lines, code, savePath, *table, progress_.get());
+    } catch (...) {
+        positions_ = table;
+        restoreAfterFailedSave();
+        throw;
+    }
+    positions_ = table;
+    if (options_.saved) options_.saved(savePath, code);
+
+    textEdit_->hide();
+    const bool closed = !processMessages();
+    // Even when the window is closing, the text does not stay behind in the memo.
+    overwriteAndEmptyMemo(*textEdit_, {kFirstOverwrite, kSecondOverwrite});
+    clearOwnClipboard();
+    if (closed) return;
+
+    QStringList message = {u" Datei "_qs + QString::fromStdString(savePath) + u" gespeichert."_qs,
+                           QStringLiteral(" Original könnte noch im Speicher sein - zum löschen "
+                                          "den Rechner stromlos machen.")};
+    if (!note.isEmpty()) message << note;
+    showMessage(QColor(0, 0, 255), message);
+    password_->Wipe();
+    unsetCursor();
+}
+
+namespace {
+
+// Throws Error when the second entry of a code differs from the first.
+void requireSameCode(const TPassword& first, const TPassword& again) {
+    if (!SameCode(first, again)) {
+        throw Error(
+            "Die zweite Eingabe des Zugangscodes stimmt nicht mit der ersten überein "
+            "(die Zeichen oder die Pausen an den Leerzeichen); es wurde nichts gespeichert, "
+            "der Text bleibt im Fenster");
+    }
+}
+
+}  // namespace
 
 bool MainWindow::confirmAccessCode() {
     // Lives only until compared; its destructor wipes and releases it.
     TPassword again;
     options_.askAccessCode(again);
     if (closing_) return false;
-    if (!SameCode(*password_, again)) {
+    requireSameCode(*password_, again);
+    return true;
+}
+
+bool MainWindow::askNewCode(TPassword& newCode) {
+    options_.askNewAccessCode(newCode, QStringLiteral("Neuer Zugangscode:"));
+    if (closing_) return false;
+    // Editing and viewing open a container only under a code of two characters or more.
+    if (newCode.Count() < 2) {
         throw Error(
-            "Die zweite Eingabe des Zugangscodes stimmt nicht mit der ersten überein "
-            "(die Zeichen oder die Pausen an den Leerzeichen); es wurde nichts gespeichert, "
+            "Der neue Zugangscode hat weniger als zwei Zeichen; es wurde nichts gespeichert, "
             "der Text bleibt im Fenster");
     }
+    TPassword again;
+    options_.askNewAccessCode(again, QStringLiteral("Neuer Zugangscode, noch einmal:"));
+    if (closing_) return false;
+    requireSameCode(newCode, again);
     return true;
 }
 
@@ -107,6 +166,7 @@ void MainWindow::restoreAfterFailedSave() {
     if (closing_) return;
     saveButton_->show();
     exportButton_->show();
+    newCodeButton_->setVisible(textFromContainer_);
 }
 
 void MainWindow::requireUsableCode() const {
@@ -131,8 +191,9 @@ bool MainWindow::mayReplaceContainer(const std::string& path) {
         u"Trotzdem speichern?"_qs);
 }
 
-bool MainWindow::saveFits(const std::vector<std::string>& lines, const std::string& savePath) {
-    const SaveCost cost = EstimateSaveCost(lines, *password_);
+bool MainWindow::saveFits(const std::vector<std::string>& lines, const TPassword& code,
+                          const std::string& savePath) {
+    const SaveCost cost = EstimateSaveCost(lines, code);
     const QString target = QString::fromStdString(FollowLinks(savePath));
     const std::string folder = QFileInfo(target).absolutePath().toStdString();
     CheckSaveFits(cost, QuerySaveRoom(folder), folder);
@@ -165,9 +226,12 @@ void MainWindow::editContainer() {
 
         canvasFill(brushColour_);
         unsetCursor();
+        // What was decoded stays on view, so the user can see for themselves.
+        if (codeDoubtful_) showCodeWarning(fileName);
         textEdit_->show();
         exportButton_->show();
         saveButton_->show();
+        newCodeButton_->show();
     });
 }
 
@@ -179,6 +243,7 @@ void MainWindow::openContainer(const std::string& fileName) {
         scrambled_ = scrambled;
         positions_ = table;
     };
+    RequireContainerHeader(fileName);
     try {
         OpenContainer(fileName, *password_, lineWidth_, *scrambled, *table, progress_.get());
     } catch (...) {
@@ -186,6 +251,7 @@ void MainWindow::openContainer(const std::string& fileName) {
         throw;
     }
     adopt();
+    codeDoubtful_ = !DecodedBlockFitsCode(*scrambled_, *positions_, lineWidth_);
 }
 
 bool MainWindow::reportMissingContainer(const std::string& path) {

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <algorithm>
 #include <optional>
 
 #include "cellbatch.h"
@@ -60,6 +61,8 @@ void MainWindow::showScattered() {
                 if (maximum < 0) throw Error("Zeilenbreite negativ");
                 // The pass sets the range, which depends on the window's height.
                 scrollBar_->setValue(0);
+                // What was decoded is drawn all the same, so the user can see for themselves.
+                if (codeDoubtful_) showCodeWarning(fileName);
                 viewShown_ = true;
                 drawScattered(scrollBar_->value(), scrambled_, positions_, true);
                 if (closing_) return;
@@ -68,7 +71,9 @@ void MainWindow::showScattered() {
                 scrollBar_->setFocus();
             } catch (const std::exception& error) {
                 QString message = u" Datei "_qs + shownName + u" nicht decodierbar."_qs;
-                if (dynamic_cast<const EmptyContainerError*>(&error) != nullptr) {
+                if (dynamic_cast<const NotAContainerError*>(&error) != nullptr) {
+                    message = u' ' + errorBoxText(QString::fromUtf8(error.what()));
+                } else if (dynamic_cast<const EmptyContainerError*>(&error) != nullptr) {
                     message += u" Der Container ist leer."_qs;
                 } else if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
                     message += u' ' + errorBoxText(QString::fromUtf8(kOutOfMemory));
@@ -116,7 +121,11 @@ int MainWindow::fitColumnScrollBar(int32_t lineWidth, int windowWidth) {
 std::optional<int> MainWindow::prepareView(int32_t lineWidth, int64_t textLength) {
     // Lines wider than the screen are scrolled sideways instead; the canvas, as large as the
     // window, never grows with the text.
-    const int width = fittedToScreen(*this, QSize(windowWidthFor(lineWidth), height())).width();
+    // A window narrowed to short lines would leave the warning of a doubtful code no room to
+    // be read; it keeps its designed width then.
+    const int wanted = codeWarningShown_ ? std::max(windowWidthFor(lineWidth), kDesignedWidth)
+                                         : windowWidthFor(lineWidth);
+    const int width = fittedToScreen(*this, QSize(wanted, height())).width();
     resize(width, height());
     // A new width runs the resize handler at once, and the window may close in its pass.
     if (closing_) return std::nullopt;
@@ -128,9 +137,12 @@ std::optional<int> MainWindow::prepareView(int32_t lineWidth, int64_t textLength
     // full speed one repaint of the whole window.
     canvasFill(kViewBackground, false);
     const int leftColumn = fitColumnScrollBar(lineWidth, width);
-    // Rows under the horizontal scroll bar are not in view.
-    const int textHeight =
-        height() - (columnScrollBar_->isHidden() ? 0 : columnScrollBar_->height());
+    // Rows under the horizontal scroll bar, or under the warning about the code, are not in
+    // view: the range lets the last row scroll up above them.
+    int textHeight = height() - (columnScrollBar_->isHidden() ? 0 : columnScrollBar_->height());
+    if (codeWarningShown_ && !messageView_->isHidden()) {
+        textHeight = std::min(textHeight, messageView_->y());
+    }
     {
         // The pass draws from the top row that a smaller range leaves; a pass of its own would
         // be drawn over.

@@ -20,6 +20,7 @@
 
 #include "core/password.h"
 #include "core/pipeline.h"
+#include "support/checkedsave.h"
 #include "ui/velumo/mainwindow.h"
 #include "ui/velumo/scatteredlayout.h"
 
@@ -99,6 +100,20 @@ public:
             }
             for (char c : entered) password.AddChar(static_cast<uint8_t>(c));
         };
+        options.askNewAccessCode = [this](TPassword& password, const QString& caption) {
+            newCodeCaptions << caption;
+            password.Wipe();
+            std::string entered;
+            if (!newCodes.empty()) {
+                entered = newCodes.front();
+                newCodes.pop_front();
+            }
+            for (char c : entered) password.AddChar(static_cast<uint8_t>(c));
+        };
+        // Every container a window saves must open as saved under its code.
+        options.saved = [](const std::string& path, const TPassword& code) {
+            velumo::testing::expectFitsItsCode(path, code);
+        };
         options.openDialog = dialog;
         options.showError = [this](const QString& text) { errors << text; };
         options.askQuestion = [this](const QString& question) {
@@ -151,7 +166,8 @@ public:
         TPassword password;
         for (char c : code) password.AddChar(static_cast<uint8_t>(c));
         TDynamicArray table;
-        SaveLinesToContainer(lines, password, (programPath + u".txt"_qs).toStdString(), table);
+        velumo::testing::saveChecked(lines, password, (programPath + u".txt"_qs).toStdString(),
+                                     table);
     }
 
     // A window in Ready whose file dialog loads a file holding bytes.
@@ -174,6 +190,10 @@ public:
     int codeRequests = 0;
     // What the entry window enters when it is shown again, one code a time.
     std::deque<std::string> laterCodes;
+    // What the entry window enters when it asks for a new code, one code a time, and the
+    // captions it showed.
+    std::deque<std::string> newCodes;
+    QStringList newCodeCaptions;
     std::function<void()> beforeProcessing;
     // The window's clock in milliseconds, moved on by clockStep at each reading.
     int64_t clock = 0;
