@@ -1,5 +1,6 @@
 #include "replacefile.h"
 
+#include "error.h"
 #include "random.h"
 
 namespace velumo {
@@ -13,6 +14,16 @@ std::string NewTemporaryReplacementName(const std::string& name) {
     std::string result = TemporaryReplacementPrefix(name);
     for (int k = 0; k < 8; ++k) result += digits[RandomInt(16)];
     return result;
+}
+
+std::string FileReplacement::writeError() const {
+    return "Stream-Write-Fehler (" + causeOf(error_) + ") beim Schreiben von " + path_ + "; " +
+           failureNote_;
+}
+
+void FileReplacement::fail(int error) {
+    error_ = error;
+    throw Error(writeError());
 }
 
 ReplacementTestHooks& replacementTestHooks() {

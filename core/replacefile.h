@@ -39,6 +39,8 @@ public:
 private:
     void createNamed();
     void fail(int error);
+    // What the system's error code means, in words for the user.
+    static std::string causeOf(int error);
 
     std::string path_;  // as given, for messages
     std::string failureNote_;

@@ -66,7 +66,23 @@ bool appendOnly(int folderFd) {
     return (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
 }
 
-std::string causeOf(int error) {
+}  // namespace
+
+std::string FollowLinks(const std::string& path) {
+    std::string current = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+        std::vector<char> target(static_cast<size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
+        const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+        if (length < 0 || static_cast<size_t>(length) >= target.size()) return current;
+        std::string next(target.data(), static_cast<size_t>(length));
+        current = next.starts_with('/') ? next : folderOf(current) + '/' + next;
+    }
+    return current;
+}
+
+std::string FileReplacement::causeOf(int error) {
     switch (error) {
         case ENOSPC:
             return "kein Speicherplatz mehr frei";
@@ -82,22 +98,6 @@ std::string causeOf(int error) {
             return std::string("Systemfehler ") + std::to_string(error) + " (" +
                    std::strerror(error) + ")";
     }
-}
-
-}  // namespace
-
-std::string FollowLinks(const std::string& path) {
-    std::string current = path;
-    for (int hop = 0; hop < 40; ++hop) {
-        struct stat info {};
-        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
-        std::vector<char> target(static_cast<size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
-        const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
-        if (length < 0 || static_cast<size_t>(length) >= target.size()) return current;
-        std::string next(target.data(), static_cast<size_t>(length));
-        current = next.starts_with('/') ? next : folderOf(current) + '/' + next;
-    }
-    return current;
 }
 
 FileReplacement::FileReplacement(const std::string& path, std::string failureNote)
@@ -168,16 +168,6 @@ bool FileReplacement::write(const char* data, size_t size) {
 void FileReplacement::startWriteBack(uint64_t from, uint64_t length) {
     ::sync_file_range(fd_, static_cast<off_t>(from), static_cast<off_t>(length),
                       SYNC_FILE_RANGE_WRITE);
-}
-
-std::string FileReplacement::writeError() const {
-    return "Stream-Write-Fehler (" + causeOf(error_) + ") beim Schreiben von " + path_ + "; " +
-           failureNote_;
-}
-
-void FileReplacement::fail(int error) {
-    error_ = error;
-    throw Error(writeError());
 }
 
 void FileReplacement::commit() {

@@ -34,22 +34,6 @@ std::string inFolder(const std::string& folder, const std::string& name) {
 
 HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
 
-std::string causeOf(int error) {
-    switch (error) {
-        case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL:
-            return "kein Speicherplatz mehr frei";
-        case ERROR_NOT_ENOUGH_QUOTA:
-            return "Speicherkontingent (Quota) erschöpft";
-        case ERROR_WRITE_PROTECT:
-            return "Datenträger schreibgeschützt";
-        case ERROR_FILE_TOO_LARGE:
-            return "Datei zu groß für die erlaubte Dateigröße";
-        default:
-            return "Systemfehler " + std::to_string(error);
-    }
-}
-
 // Removes the temporary files for name in folder. One still being written is open without
 // leave to delete it, so Windows refuses its removal: a running replacement keeps its file.
 int removeLeftovers(const std::string& folder, const std::string& name) {
@@ -110,6 +94,22 @@ std::string FollowLinks(const std::string& path) {
     std::string target = finalPathOf(file);
     ::CloseHandle(file);
     return target.empty() ? path : target;
+}
+
+std::string FileReplacement::causeOf(int error) {
+    switch (error) {
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return "kein Speicherplatz mehr frei";
+        case ERROR_NOT_ENOUGH_QUOTA:
+            return "Speicherkontingent (Quota) erschöpft";
+        case ERROR_WRITE_PROTECT:
+            return "Datenträger schreibgeschützt";
+        case ERROR_FILE_TOO_LARGE:
+            return "Datei zu groß für die erlaubte Dateigröße";
+        default:
+            return "Systemfehler " + std::to_string(error);
+    }
 }
 
 FileReplacement::FileReplacement(const std::string& path, std::string failureNote)
@@ -174,16 +174,6 @@ bool FileReplacement::write(const char* data, size_t size) {
 
 // Windows' own write-behind already stores the data in the background.
 void FileReplacement::startWriteBack(uint64_t, uint64_t) {}
-
-std::string FileReplacement::writeError() const {
-    return "Stream-Write-Fehler (" + causeOf(error_) + ") beim Schreiben von " + path_ + "; " +
-           failureNote_;
-}
-
-void FileReplacement::fail(int error) {
-    error_ = error;
-    throw Error(writeError());
-}
 
 void FileReplacement::commit() {
     atStage("sync");
