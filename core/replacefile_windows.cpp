@@ -101,8 +101,6 @@ std::string FileReplacement::causeOf(int error) {
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
             return "kein Speicherplatz mehr frei";
-        case ERROR_NOT_ENOUGH_QUOTA:
-            return "Speicherkontingent (Quota) erschöpft";
         case ERROR_WRITE_PROTECT:
             return "Datenträger schreibgeschützt";
         case ERROR_FILE_TOO_LARGE:
