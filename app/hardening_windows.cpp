@@ -1,16 +1,14 @@
 #include <windows.h>
 
-#include <cstdlib>
-
 #include "hardening.h"
 
 namespace velumo {
 
-// A crash must not end in Windows Error Reporting, which would write the process's memory to
-// a dump file; nor may abort() ask for one. A corrupted heap ends the process at once.
+// A crash ends the process without the error report dialog, through which Windows Error
+// Reporting would offer to send the process's memory away; a corrupted heap ends it at once.
+// Whether Windows keeps local crash dumps is the system's setting, not the program's.
 void HardenProcess() {
     ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
-    ::_set_abort_behavior(0, _WRITE_ABORT_MSG | _CALL_REPORTFAULT);
     ::HeapSetInformation(nullptr, HeapEnableTerminationOnCorruption, nullptr, 0);
 }
 

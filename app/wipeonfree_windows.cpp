@@ -27,7 +27,6 @@ void setWipeOnFree(bool on) { wipeOn.store(on, std::memory_order_relaxed); }
 extern "C" {
 
 void __real_free(void* p);
-void* __real_malloc(size_t size);
 void* __real_realloc(void* p, size_t size);
 
 namespace {
@@ -58,7 +57,7 @@ void* __wrap_realloc(void* p, size_t size) {
         wipeBlock(p, size);
         return __real_realloc(p, size);
     }
-    void* larger = __real_malloc(size);
+    void* larger = malloc(size);
     if (!larger) return nullptr;
     std::memcpy(larger, p, usable);
     __wrap_free(p);
