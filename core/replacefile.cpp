@@ -1,7 +1,8 @@
 #include "replacefile.h"
 
+#include <openssl/rand.h>
+
 #include "error.h"
-#include "random.h"
 
 namespace velumo {
 
@@ -11,8 +12,15 @@ std::string TemporaryReplacementPrefix(const std::string& name) {
 
 std::string NewTemporaryReplacementName(const std::string& name) {
     static const char digits[] = "0123456789abcdef";
+    // Drawn apart from the program's generator: a name taken before a save (where the system
+    // gives no unnamed files) leaves the values the save draws as they would be without it.
+    unsigned char drawn[4] = {};
+    RAND_bytes(drawn, sizeof drawn);
     std::string result = TemporaryReplacementPrefix(name);
-    for (int k = 0; k < 8; ++k) result += digits[RandomInt(16)];
+    for (const unsigned char byte : drawn) {
+        result += digits[byte >> 4];
+        result += digits[byte & 15];
+    }
     return result;
 }
 

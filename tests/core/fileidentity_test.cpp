@@ -53,7 +53,10 @@ TEST_P(SameFileTest, TellsOneFileFromAnother) {
     std::error_code noLink;
     std::filesystem::create_symlink("velumo1.txt", path("verweis.txt"), noLink);
     if (!noLink) std::filesystem::create_directory_symlink(".", path("ordnerverweis"), noLink);
-    if (noLink && (std::string(c.name).find("Link") != std::string::npos)) {
+    const auto throughALink = [](const char* p) {
+        return std::string(p).find("verweis") != std::string::npos;
+    };
+    if (noLink && (throughALink(c.a) || throughALink(c.b))) {
         GTEST_SKIP() << "no symbolic links here: " << noLink.message();
     }
     EXPECT_EQ(SameFile(path(c.a), path(c.b)), c.same);

@@ -24,7 +24,7 @@ public:
 TEST_F(CellBatchTest, DrawsWhatWaitsAtAFlushOnTheBackgroundOfThatMoment) {
     CellBatch batch(canvas, background);
     batch.draw(cellOrigin(0, 0), 'x');
-    batch.draw(cellOrigin(2, 1), 'W');
+    batch.draw(cellOrigin(2, 1), 'o');
     EXPECT_FALSE(inkAt(0, 0));
     background = Qt::yellow;
     batch.flush();
