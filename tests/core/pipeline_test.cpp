@@ -203,6 +203,35 @@ TEST_F(Pipeline, StreamedSaveWritesWhatTheWholeTextWould) {
     }
 }
 
+// A container of the Linux program, saved under a seeded generator: the program of every
+// system writes the same bytes under that seed, and opens the file to the same lines.
+// In Windows-1252, as the window hands them over.
+const Lines kTravellingLines = {
+    "Gr\xfc\xdf"
+    "e aus K\xf6ln an J\xfcrgen",
+    "\tSpalte zwei\tSpalte drei", "", "Schl\xfcssel: 4711-\xdf"};
+const char* const kTravellingCode =
+    "Reise \xfc"
+    "ber Land";
+constexpr uint64_t kTravellingSeed = 2026;
+
+TEST_F(Pipeline, ContainerTravelsBetweenTheSystemsByteForByte) {
+    const std::string fixture = VELUMO_TEST_DATA "/containers/saved-on-linux.txt";
+    TypedPassword code(kTravellingCode);
+    {
+        const ScopedSeededRandom seeded(kTravellingSeed);
+        TDynamicArray positions;
+        SaveLinesToContainer(kTravellingLines, code.password, container(), positions);
+    }
+    EXPECT_EQ(ReadWholeFile(container()), ReadWholeFile(fixture));
+
+    int32_t lineWidth = 0;
+    std::string scrambled;
+    TDynamicArray positions;
+    OpenContainer(fixture, code.password, lineWidth, scrambled, positions);
+    EXPECT_EQ(RebuildLines(scrambled, positions, lineWidth), kTravellingLines);
+}
+
 // A save that fails while its container is being written leaves the old one and nothing else.
 class FailedStreamedSaves : public Pipeline {
 protected:
