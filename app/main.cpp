@@ -8,6 +8,7 @@
 #include "app/hardening.h"
 #include "core/containerformat.h"
 #include "core/instancelock.h"
+#include "core/password.h"
 #include "ui/platform/errorbox.h"
 #include "ui/velumo/mainwindow.h"
 
@@ -37,6 +38,13 @@ int main(int argc, char** argv) {
             nullptr, QString::fromUtf8("Das Programm läuft bereits mit dem Container " + container +
                                        ". Bitte dort weiterarbeiten; dieser zweite Start "
                                        "wird beendet."));
+        return 1;
+    }
+    if (!velumo::TPassword::PrepareLockedMemory()) {
+        velumo::ui::showErrorBox(
+            nullptr, QString::fromUtf8("Das System gibt keinen gesperrten Arbeitsspeicher für den "
+                                       "Zugangscode her; er könnte sonst in die Auslagerungsdatei "
+                                       "geschrieben werden. Das Programm wird beendet."));
         return 1;
     }
     velumo::ui::MainWindow form;

@@ -28,15 +28,26 @@ namespace {
 // confirmation; tests hold a few more.
 constexpr size_t kStoresAtOnce = 8;
 
-// The secure heap is locked into RAM, guarded by inaccessible pages and left out of core
-// dumps; where the system refuses it, OpenSSL falls back to the ordinary heap. It hands out
-// blocks of a power of two, and OpenSSL's random generator keeps its own state there too.
+// Whether the secure heap's pages are locked into memory, as its set-up found.
+bool heapLocked = false;
+
+// The secure heap is locked into RAM (mlock, VirtualLock), guarded by inaccessible pages and
+// left out of core dumps; where the system refuses it, OpenSSL falls back to the ordinary heap.
+// It hands out blocks of a power of two, and OpenSSL's random generator keeps its own state
+// there too.
 void ensureSecureHeap(size_t storeSize) {
     if (CRYPTO_secure_malloc_initialized()) return;
-    CRYPTO_secure_malloc_init(std::bit_ceil((kStoresAtOnce + 1) * std::bit_ceil(storeSize)), 16);
+    // 1: set up and locked; 2: set up, but the pages could not be locked; 0: not set up.
+    heapLocked = CRYPTO_secure_malloc_init(
+                     std::bit_ceil((kStoresAtOnce + 1) * std::bit_ceil(storeSize)), 16) == 1;
 }
 
 }  // namespace
+
+bool TPassword::PrepareLockedMemory() {
+    ensureSecureHeap(sizeof(State));
+    return heapLocked;
+}
 
 TPassword::TPassword(KeyClock clock) : clock_(std::move(clock)) {
     ensureSecureHeap(sizeof(State));

@@ -30,6 +30,10 @@ public:
     // Number of characters added since the last wipe.
     int32_t Count() const;
 
+    // Sets up the locked memory that every store lives in, if not yet done; false when the
+    // system would not lock it, so that it could be written out to the swap or page file.
+    static bool PrepareLockedMemory();
+
 private:
     struct State;
     State* state_;  // in OpenSSL's secure heap

@@ -97,6 +97,9 @@ TEST(Password, StoresNothingBeyondItsCapacity) {
     EXPECT_EQ(password.CharAt(1), 'a');
 }
 
+// On Windows the pages are locked by VirtualLock, which Wine carries out too.
+TEST(Password, CodesLiveInLockedMemory) { EXPECT_TRUE(TPassword::PrepareLockedMemory()); }
+
 TEST(Password, TooManyStoresAtOnceFailWithAMessage) {
     // The program holds two at once: the code and its confirmation.
     std::vector<std::unique_ptr<TPassword>> stores;
