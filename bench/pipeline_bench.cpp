@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,28 @@ void OpenVsDecode(benchmark::State& state) {
         });
 }
 
+// The fastest of a few saves and opens, for a comparison between two builds that a script runs
+// in alternating processes.
+int printRoundTimes() {
+    Setup& s = setup();
+    TDynamicArray positions;
+    int32_t width = 0;
+    std::string scrambled;
+    double save = 1e9, open = 1e9;
+    for (int k = 0; k < 3; ++k) {
+        save = std::min(save, bench::secondsOf([&] {
+                            SaveLinesToContainer(s.lines, s.password, s.container, positions);
+                        }));
+        open =
+            std::min(open, bench::secondsOf([&] {
+                         OpenContainer(s.container, s.password, width, scrambled, positions);
+                         benchmark::DoNotOptimize(RebuildLines(scrambled, positions, width).data());
+                     }));
+    }
+    std::printf("round: save_s=%.6f open_s=%.6f\n", save, open);
+    return 0;
+}
+
 BENCHMARK(SaveVsEncode)->Unit(benchmark::kMillisecond)->Iterations(11);
 BENCHMARK(OpenVsDecode)->Unit(benchmark::kMillisecond)->Iterations(11);
 
@@ -84,6 +107,9 @@ BENCHMARK(OpenVsDecode)->Unit(benchmark::kMillisecond)->Iterations(11);
 }  // namespace velumo
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--round-times") == 0) {
+        return velumo::printRoundTimes();
+    }
     benchmark::Initialize(&argc, argv);
     velumo::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
