@@ -21,6 +21,16 @@ source "$(dirname "$0")/desktop.sh"
 # The windows platform, not the offscreen one the window tests choose.
 unset QT_QPA_PLATFORM WINEQT_QPA_PLATFORM
 
+# Wine here has none of the font families the program names, which every Windows has, and draws
+# them in a serif face, too wide for the view's cells. Its replacements give them the faces that
+# fontconfig gives them on Linux.
+printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
+    '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]' \
+    '"Courier New"="Liberation Mono"' '"MS Sans Serif"="DejaVu Sans"' '"Tahoma"="DejaVu Sans"' \
+    >"$work/fonts.reg"
+"$wine_run" regedit /S "Z:${work//\//\\}\\fonts.reg" </dev/null >/dev/null 2>&1 ||
+    fail "Wine took no font replacements"
+
 start_app() {
     run=$((run + 1))
     (cd "$work/app" && exec "$wine_run" "./$program_name") >"$work/app-$run.log" 2>&1 &
