@@ -21,6 +21,14 @@ source "$(dirname "$0")/desktop.sh"
 # The windows platform, not the offscreen one the window tests choose.
 unset QT_QPA_PLATFORM WINEQT_QPA_PLATFORM
 
+# A Wine of its own, whose services start on this display: services started elsewhere, without
+# a display, would keep every window of the prefix off the screen. Its prefix is made by the
+# first session and kept.
+export VELUMO_WINEPREFIX="${VELUMO_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/velumo-wine}-desktop"
+stop_wine() { WINEPREFIX="$VELUMO_WINEPREFIX" /usr/lib/wine/wineserver -k 2>/dev/null || true; }
+stop_wine
+trap 'stop_app; stop_wine; cleanup' EXIT
+
 # Wine here has none of the font families the program names, which every Windows has, and draws
 # them in a serif face, too wide for the view's cells. Its replacements give them the faces that
 # fontconfig gives them on Linux.
