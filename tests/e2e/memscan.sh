@@ -1,5 +1,5 @@
 # Checks which lines of a text the running program still holds in its memory, read through
-# /proc by velumo_memscan (VELUMO_MEMSCAN names it). Sourced by session.sh, whose fail and
+# /proc by velumo_memscan (VELUMO_MEMSCAN names it). Sourced by desktop.sh, whose fail and
 # app_pid it uses.
 #
 # The program makes itself undumpable, so only a reader with CAP_SYS_PTRACE (root, unless a
