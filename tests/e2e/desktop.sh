@@ -229,6 +229,18 @@ dark_pixels() { # dark_pixels IMAGE: dark pixels in the main window's canvas, le
         -colorspace Gray -threshold 40% -format '%[fx:round((1-mean)*w*h)]' info:
 }
 
+# In the main window of a new start: loads the prepared text and saves it, which asks for the
+# code a second time; reads the program's memory with the text loaded and after the save.
+load_and_save() {
+    press_until 60 "the file dialog" dialog_open 303 # "Textdatei laden"
+    choose_file "$original"
+    check_memory "with the text loaded" "$original" utf-16
+    press_until 60 "the second code entry" entry_window 431 # "Speichern"
+    enter_code 1.5 0.1
+    wait_for 120 "velumo1.txt beside the program" container_saved
+    check_memory "after the save" "$original"
+}
+
 # Checks the saved container: its header line names the longest line's width plus one, and its
 # body shows no word of the text.
 check_container() {

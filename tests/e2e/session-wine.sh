@@ -70,13 +70,7 @@ crop_window "$(visible_named 'Eingabe des Zugangscodes' | head -n1)" "$artifacts
 enter_code 1.5 0.1
 wait_for 30 "the main window" has_main_window
 main="$(main_window)"
-press_until 60 "the file dialog" dialog_open 303 # "Textdatei laden"
-choose_file "$original"
-check_memory "with the text loaded" "$original" utf-16
-press_until 60 "the second code entry" entry_window 431 # "Speichern"
-enter_code 1.5 0.1
-wait_for 120 "velumo1.txt beside the program" container_saved
-check_memory "after the save" "$original"
+load_and_save
 stop_app
 check_container
 

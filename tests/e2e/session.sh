@@ -33,14 +33,7 @@ start_app
 enter_code 1.5 0.1
 wait_for 30 "the main window" has_main_window
 main="$(main_window)"
-press_until 60 "the file dialog" dialog_open 303 # "Textdatei laden"
-choose_file "$original"
-check_memory "with the text loaded" "$original" utf-16
-# A loaded text is saved only once the code has been entered alike a second time.
-press_until 60 "the second code entry" entry_window 431 # "Speichern"
-enter_code 1.5 0.1
-wait_for 120 "velumo1.txt beside the program" container_saved
-check_memory "after the save" "$original"
+load_and_save
 stop_app
 check_container
 
