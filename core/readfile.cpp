@@ -1,5 +1,9 @@
 #include "readfile.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 
@@ -14,6 +18,27 @@ namespace {
 // The header line is read in pieces of this size; what follows it in the last piece is the
 // body's start.
 constexpr size_t kStartPiece = size_t{64} << 10;
+
+// Where the first NUL byte of n bytes at p lies, or n. Not memchr: in some C runtimes
+// (Windows' msvcrt) it is a byte loop, which would cost a third of a large container's open.
+size_t firstNul(const char* p, size_t n) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const auto zeros = [&](size_t at) {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), zero);
+    };
+    for (; i + 64 <= n; i += 64) {
+        const __m128i any = _mm_or_si128(_mm_or_si128(zeros(i), zeros(i + 16)),
+                                         _mm_or_si128(zeros(i + 32), zeros(i + 48)));
+        if (_mm_movemask_epi8(any) != 0) break;
+    }
+#endif
+    for (; i < n; ++i) {
+        if (p[i] == '\0') return i;
+    }
+    return n;
+}
 
 [[noreturn]] void cannotOpen(const std::string& path) {
     throw Error("Datei " + path + " kann nicht geöffnet werden");
@@ -109,8 +134,8 @@ size_t ContainerReader::readBody(char* into, size_t room) {
     } else {
         got = readFile(into, room);
     }
-    if (const void* nul = std::memchr(into, '\0', got)) {
-        got = static_cast<size_t>(static_cast<const char*>(nul) - into);
+    if (const size_t nul = firstNul(into, got); nul < got) {
+        got = nul;
         ended_ = true;
     } else if (got == 0) {
         ended_ = true;

@@ -170,8 +170,9 @@ bool FileReplacement::write(const char* data, size_t size) {
     return true;
 }
 
-// Windows' own write-behind already stores the data in the background.
-void FileReplacement::startWriteBack(uint64_t, uint64_t) {}
+// Windows has no hint to start writing a range back; flushing what is written so far, on the
+// writer's own thread, keeps the disk busy while the rest is made and leaves little for commit.
+void FileReplacement::startWriteBack(uint64_t, uint64_t) { ::FlushFileBuffers(handleOf(fd_)); }
 
 void FileReplacement::commit() {
     atStage("sync");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -38,8 +39,9 @@ void replaceInPieces(const std::string& path, std::string_view bytes, size_t chu
 // a file while the next ones fill, so that producing the text and storing it overlap.
 class PieceWriter {
 public:
-    explicit PieceWriter(FileReplacement& file) : file_(file), buffers_(kBuffers) {
-        for (std::string& buffer : buffers_) buffer.reserve(kBufferSize);
+    explicit PieceWriter(FileReplacement& file) : file_(file) {
+        buffers_.reserve(kMostBuffers);
+        for (size_t k = 0; k < kBuffers; ++k) addBuffer();
         for (size_t k = 1; k < kBuffers; ++k) free_.push_back(k);
         try {
             thread_ = std::thread([this] { run(); });
@@ -49,7 +51,7 @@ public:
     }
     ~PieceWriter() {
         stop(true);
-        for (std::string& buffer : buffers_) wipe(buffer);
+        for (const auto& buffer : buffers_) wipe(*buffer);
     }
     PieceWriter(const PieceWriter&) = delete;
     PieceWriter& operator=(const PieceWriter&) = delete;
@@ -57,7 +59,7 @@ public:
     // Adds the next piece. Throws Error when an earlier write failed.
     void put(std::string_view piece) {
         while (!piece.empty()) {
-            std::string& buffer = buffers_[current_];
+            std::string& buffer = *buffers_[current_];
             const size_t size = std::min(piece.size(), kBufferSize - buffer.size());
             buffer.append(piece.substr(0, size));
             piece.remove_prefix(size);
@@ -66,31 +68,44 @@ public:
     }
     // Writes what is left and waits until everything is written. Throws Error.
     void close() {
-        if (!buffers_[current_].empty()) handOver();
+        if (!buffers_[current_]->empty()) handOver();
         stop(false);
         if (failed_) throw Error(file_.writeError());
     }
 
 private:
     static constexpr size_t kBuffers = 4;
+    // While the writer waits for the disk (Windows flushes on the writer's thread), more buffers
+    // let the text go on being made, up to this many.
+    static constexpr size_t kMostBuffers = 16;
     static constexpr size_t kBufferSize = size_t{1} << 20;
     // Write-back is started every so many bytes, so that little is left to flush at the end.
     static constexpr size_t kWriteBackStep = size_t{8} << 20;
 
     void handOver() {
         if (!thread_.joinable()) {
-            if (!write(buffers_[current_])) throw Error(file_.writeError());
-            buffers_[current_].clear();
+            if (!write(*buffers_[current_])) throw Error(file_.writeError());
+            buffers_[current_]->clear();
             return;
         }
         std::unique_lock lock(mutex_);
         full_.push_back(current_);
         changed_.notify_all();
+        if (free_.empty() && buffers_.size() < kMostBuffers) {
+            addBuffer();
+            free_.push_back(buffers_.size() - 1);
+        }
         changed_.wait(lock, [this] { return failed_ || !free_.empty(); });
         if (failed_) throw Error(file_.writeError());
         current_ = free_.front();
         free_.pop_front();
-        buffers_[current_].clear();
+        buffers_[current_]->clear();
+    }
+
+    // The vector never grows past what it reserved, so the writer's pointers stay valid.
+    void addBuffer() {
+        buffers_.push_back(std::make_unique<std::string>());
+        buffers_.back()->reserve(kBufferSize);
     }
 
     void stop(bool abandon) {
@@ -107,13 +122,15 @@ private:
     void run() {
         for (;;) {
             size_t index = 0;
+            const std::string* buffer = nullptr;
             {
                 std::unique_lock lock(mutex_);
                 changed_.wait(lock, [this] { return done_ || !full_.empty(); });
                 if (abandoned_ || full_.empty()) return;
                 index = full_.front();
+                buffer = buffers_[index].get();
             }
-            const bool written = write(buffers_[index]);
+            const bool written = write(*buffer);
             const std::lock_guard lock(mutex_);
             full_.pop_front();
             if (!written) {
@@ -137,7 +154,7 @@ private:
     }
 
     FileReplacement& file_;
-    std::vector<std::string> buffers_;
+    std::vector<std::unique_ptr<std::string>> buffers_;
     size_t current_ = 0;       // the buffer being filled
     std::deque<size_t> full_;  // buffers waiting to be written, in order
     std::deque<size_t> free_;
