@@ -160,6 +160,13 @@ main_window() {
     return 0
 }
 has_main_window() { [ -n "$(main_window)" ]; }
+# Enters the code with the given pauses around its space and waits for the main window, whose
+# id it keeps in main: open_main_window PAUSE_BEFORE PAUSE_AFTER
+open_main_window() {
+    enter_code "$1" "$2"
+    wait_for 30 "the main window" has_main_window
+    main="$(main_window)"
+}
 
 # Buttons are 106 x 25 at top 4; click_button LEFT clicks the middle of the one at LEFT.
 click_button() { click_at "$main" $(($1 + 53)) 16; }

@@ -67,18 +67,14 @@ start_app
 wait_for 60 "the entry window" entry_window
 sleep 1 # the dials settle into their first turn
 crop_window "$(visible_named 'Eingabe des Zugangscodes' | head -n1)" "$artifacts/entry-window.png"
-enter_code 1.5 0.1
-wait_for 30 "the main window" has_main_window
-main="$(main_window)"
+open_main_window 1.5 0.1
 load_and_save
 stop_app
 check_container
 
 # ---- view ------------------------------------------------------------------------------------
 start_app
-enter_code 1.5 0.1
-wait_for 30 "the main window" has_main_window
-main="$(main_window)"
+open_main_window 1.5 0.1
 view_text "$work/viewed.png"
 crop_window "$main" "$artifacts/main-viewed.png"
 stop_app
@@ -86,9 +82,7 @@ echo "e2e: viewed; $now dark pixels on the canvas (help text before: $before)"
 
 # ---- edit and export -------------------------------------------------------------------------
 start_app
-enter_code 1.5 0.1
-wait_for 30 "the main window" has_main_window
-main="$(main_window)"
+open_main_window 1.5 0.1
 press_until 120 "the file dialog" dialog_open 175 559 # "Editieren", "Klartext speichern"
 choose_file "$work/texts/export.txt"
 wait_for 30 "the exported text" exists "$work/texts/export.txt"

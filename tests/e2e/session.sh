@@ -30,17 +30,14 @@ start_app() {
 
 # ---- 1 and 2: enter the code, load the text, save it -----------------------------------------
 start_app
-enter_code 1.5 0.1
-wait_for 30 "the main window" has_main_window
-main="$(main_window)"
+open_main_window 1.5 0.1
 load_and_save
 stop_app
 check_container
 
 # ---- 3: the same code and rhythm, edit, export -----------------------------------------------
 start_app
-enter_code 1.5 0.1
-main="$(main_window)"
+open_main_window 1.5 0.1
 press_until 120 "the file dialog" dialog_open 175 559 # "Editieren", "Klartext speichern"
 choose_file "$work/texts/export.txt"
 wait_for 30 "the exported text" exists "$work/texts/export.txt"
@@ -71,8 +68,7 @@ close_box() { # close_box PID WHAT
 cp "$container" "$work/container-before"
 ln -s ../app/velumo1.txt "$work/texts/verweis.txt"
 start_app
-enter_code 1.5 0.1
-main="$(main_window)"
+open_main_window 1.5 0.1
 for name in "$container" "$work/texts/verweis.txt"; do
     press_until 120 "the file dialog" dialog_open 175 559 # "Editieren", "Klartext speichern"
     dialog="$(file_dialog)"
@@ -99,8 +95,7 @@ echo "e2e: the export refused the container under two names; a second start said
 
 # ---- 4: the same characters with the longer pause after the space: another code ---------------
 start_app
-enter_code 0.1 1.5
-main="$(main_window)"
+open_main_window 0.1 1.5
 press_until 120 "the file dialog" dialog_open 175 559 # "Editieren", "Klartext speichern"
 choose_file "$work/texts/export-other-rhythm.txt"
 wait_for 30 "the exported text" exists "$work/texts/export-other-rhythm.txt"
@@ -114,8 +109,7 @@ echo "e2e: the other rhythm at the space gave another text and no error"
 
 # ---- 5: view ---------------------------------------------------------------------------------
 start_app
-enter_code 1.5 0.1
-main="$(main_window)"
+open_main_window 1.5 0.1
 view_text "$artifacts/viewed.png"
 stop_app
 echo "e2e: viewed; $now dark pixels on the canvas (help text before: $before);" \
@@ -137,8 +131,7 @@ no_question_box() { ! question_box; }
 
 cp "$container" "$work/container-before"
 start_app
-enter_code 0.1 1.5
-main="$(main_window)"
+open_main_window 0.1 1.5
 press_until 120 "the red line under the decoded text" warning_shown 175 # "Editieren"
 cp "$work/flagged.png" "$artifacts/flagged.png"
 press_until 60 "the question before the container is replaced" question_box 431 # "Speichern"
