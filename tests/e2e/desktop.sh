@@ -248,6 +248,14 @@ load_and_save() {
     check_memory "after the save" "$original"
 }
 
+# In the main window of a new start: decrypts the container into the window and exports it to
+# FILE through the file dialog: export_after_edit FILE
+export_after_edit() {
+    press_until 120 "the file dialog" dialog_open 175 559 # "Editieren", "Klartext speichern"
+    choose_file "$1"
+    wait_for 30 "the exported text" exists "$1"
+}
+
 # Checks the saved container: its header line names the longest line's width plus one, and its
 # body shows no word of the text.
 check_container() {

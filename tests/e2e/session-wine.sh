@@ -83,9 +83,7 @@ echo "e2e: viewed; $now dark pixels on the canvas (help text before: $before)"
 # ---- edit and export -------------------------------------------------------------------------
 start_app
 open_main_window 1.5 0.1
-press_until 120 "the file dialog" dialog_open 175 559 # "Editieren", "Klartext speichern"
-choose_file "$work/texts/export.txt"
-wait_for 30 "the exported text" exists "$work/texts/export.txt"
+export_after_edit "$work/texts/export.txt"
 check_memory "after the export, beside the memo's text" "$original" utf-16
 stop_app
 check_export "$work/texts/export.txt"

@@ -38,9 +38,7 @@ check_container
 # ---- 3: the same code and rhythm, edit, export -----------------------------------------------
 start_app
 open_main_window 1.5 0.1
-press_until 120 "the file dialog" dialog_open 175 559 # "Editieren", "Klartext speichern"
-choose_file "$work/texts/export.txt"
-wait_for 30 "the exported text" exists "$work/texts/export.txt"
+export_after_edit "$work/texts/export.txt"
 check_memory "after the export, beside the memo's text" "$original" utf-16
 stop_app
 check_export "$work/texts/export.txt"
@@ -96,9 +94,7 @@ echo "e2e: the export refused the container under two names; a second start said
 # ---- 4: the same characters with the longer pause after the space: another code ---------------
 start_app
 open_main_window 0.1 1.5
-press_until 120 "the file dialog" dialog_open 175 559 # "Editieren", "Klartext speichern"
-choose_file "$work/texts/export-other-rhythm.txt"
-wait_for 30 "the exported text" exists "$work/texts/export-other-rhythm.txt"
+export_after_edit "$work/texts/export-other-rhythm.txt"
 sleep 1
 [ -z "$(other_windows)" ] || fail "a window besides the main window appeared (an error box?)"
 stop_app
